@@ -1,0 +1,64 @@
+#include "platform/wx/wx_services.h"
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/msgdlg.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+
+#include "platform/text.h"
+
+namespace korvalin::platform {
+
+namespace {
+
+wxString fromAnsi(std::string_view s) { return wxString::FromUTF8(text::cp1252ToUtf8(s)); }
+
+wxWindow* activeWindow() {
+    wxWindow* w = wxGetActiveWindow();
+    if (w) return wxGetTopLevelParent(w);
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+int show(std::string_view text, std::string_view title, long style) {
+    wxMessageDialog box(activeWindow(), fromAnsi(text), fromAnsi(title), style | wxCENTRE);
+    return box.ShowModal();
+}
+
+}  // namespace
+
+void WxMessageBoxes::information(std::string_view text, std::string_view title) {
+    show(text, title, wxOK | wxICON_INFORMATION);
+}
+
+void WxMessageBoxes::stop(std::string_view text, std::string_view title) {
+    show(text, title, wxOK | wxICON_ERROR);
+}
+
+bool WxMessageBoxes::question(std::string_view text, std::string_view title) {
+    return show(text, title, wxYES_NO | wxICON_QUESTION) == wxID_YES;
+}
+
+void WxEventPump::doEvents() {
+    if (!wxTheApp) return;
+    wxTheApp->ProcessPendingEvents();
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+        while (loop->Pending()) loop->Dispatch();
+    } else {
+        wxTheApp->Yield(true);
+    }
+    wxTheApp->ProcessPendingEvents();
+}
+
+bool WxKeyState::isDown(int virtualKey) {
+    switch (virtualKey) {
+        case 27: return wxGetKeyState(WXK_ESCAPE);
+        case 13: return wxGetKeyState(WXK_RETURN);
+        default:
+            if (virtualKey >= 'A' && virtualKey <= 'Z')
+                return wxGetKeyState(static_cast<wxKeyCode>(virtualKey));
+            return false;
+    }
+}
+
+}  // namespace korvalin::platform
