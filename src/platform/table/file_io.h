@@ -1,0 +1,60 @@
+#pragma once
+// The file operations the table engine needs, behind a small interface so that tests
+// can inject short reads, full disks, refused renames and locks held elsewhere.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace korvalin::platform::table {
+
+// Why a file operation failed, as far as the engine needs to tell it apart.
+enum class IoFailure {
+    Missing,       // no such file
+    InUse,         // the exclusive lock is held by someone else
+    AccessDenied,  // permissions
+    NoSpace,       // the disk is full
+    Other,
+};
+
+struct IoError {
+    IoFailure kind;
+    std::string what;  // the operating system's own description, for the log
+};
+
+// One open file. Every call throws IoError on failure.
+class File {
+public:
+    virtual ~File() = default;
+    virtual std::uint64_t size() = 0;
+    // Reads up to n bytes at offset; returns how many were read (fewer only at the end).
+    virtual std::size_t readAt(std::uint64_t offset, void* data, std::size_t n) = 0;
+    // Writes all n bytes at offset or throws.
+    virtual void writeAt(std::uint64_t offset, const void* data, std::size_t n) = 0;
+    virtual void truncate(std::uint64_t size) = 0;
+    // Makes everything written so far durable.
+    virtual void sync() = 0;
+    // Takes the exclusive lock without waiting (IoFailure::InUse when held elsewhere).
+    virtual void lockExclusive() = 0;
+};
+
+enum class OpenMode { ReadWrite, CreateNew };
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    virtual std::unique_ptr<File> open(const std::filesystem::path& p, OpenMode mode) = 0;
+    virtual bool exists(const std::filesystem::path& p) = 0;
+    // Replaces `to` with `from` in one step and makes the change durable.
+    virtual void replace(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    virtual void remove(const std::filesystem::path& p) = 0;
+    // True when `f`, opened from `p`, is still the file that `p` names (a lock taken on
+    // a file that was replaced meanwhile holds nothing).
+    virtual bool stillNames(File& f, const std::filesystem::path& p) = 0;
+};
+
+// The operating system's files (POSIX; the lock is flock, which a second process hits).
+FileSystem& osFileSystem();
+
+}  // namespace korvalin::platform::table
