@@ -1,0 +1,96 @@
+#include "weighing/vendor_dll_transport.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/services.h"
+
+namespace korvalin::weighing {
+
+namespace {
+
+constexpr std::string_view kLibraryName = "peso32.dll";
+constexpr std::string_view kLoadFailure =
+    "Erro ao Carregar a DLL, Favor Verificar se na pasta do sistema existe o arquivo (peso32.dll)";
+constexpr std::string_view kLoadFailureTitle = "Aviso do sistema";
+constexpr std::string_view kNoSignal = "SEM_SINAL";
+constexpr double kAfterLoadMs = 300;
+constexpr double kBeforeReadingMs = 800;
+constexpr int kPassWithoutReading = 20;  // at most 19 readings
+constexpr long long kReplyCharacters = 7;
+
+// The loader's handles are addresses; the numbers 1 to 32 never name a loaded library.
+bool isLoadedHandle(platform::LibraryHandle h) {
+    auto magnitude = h < 0 ? -static_cast<std::uintmax_t>(h) : static_cast<std::uintmax_t>(h);
+    return magnitude > 32;
+}
+
+std::optional<std::int32_t> callExport(std::string_view exportName, char* argument) {
+    const platform::LibraryHandle handle = TDLL_ZORVADI;
+    auto descriptor = platform::GETPROCADD(handle, exportName, true, platform::kResultInt32,
+                                           platform::kArgumentTextPointer);
+    return platform::CALLDLL(descriptor, argument);
+}
+
+// A reading the library itself marks as not yet usable.
+bool isRefusedReading(std::string_view characters) {
+    if (text::trimmed(characters) == "/") return true;
+    return text::beginsWith(text::trimmed(text::upper(characters)), "ERRO");
+}
+
+}  // namespace
+
+ReadingBuffer::ReadingBuffer() : memory_(kCharacters + 1) { blank(); }
+
+void ReadingBuffer::blank() {
+    std::memset(memory_.data(), ' ', kCharacters);
+    memory_.data()[kCharacters] = '\0';
+}
+
+std::string vendorModeString(const text::Number& porta, const text::Number& baud,
+                             const text::Number& wordbit, const text::Number& stopbit) {
+    const int portDigits = std::round(porta.value) < 10 ? 1 : 2;
+    return "COM" + text::numberText(porta.value, portDigits) + ":" + text::numberDigits(baud) + ",e," +
+           text::numberDigits(wordbit) + "," + text::numberDigits(stopbit);
+}
+
+std::optional<std::int32_t> ABRE_PORTA_ZORVADI(const std::string& cMode) {
+    std::string mode = cMode;  // the export gets its own NUL-terminated copy
+    return callExport("ConfiguraRs", mode.data());
+}
+
+std::optional<std::int32_t> BUSCA_PESO_ZORVADI(ReadingBuffer& cBuf) {
+    return callExport("LePeso", cBuf.data());
+}
+
+std::string PESO_ZORVADI_DLL(WeighingRun& /*run*/, const text::Number& porta, const text::Number& baud,
+                             const text::Number& wordbit, const text::Number& stopbit) {
+    ReadingBuffer buffer;
+    int pass = 0;
+
+    TDLL_ZORVADI = platform::LOADLIBRARY(kLibraryName);
+    if (TDLL_ZORVADI == 0) {
+        // The busy window stays open: the weighing loop asks next whether to try again.
+        platform::boxes().stop(kLoadFailure, kLoadFailureTitle);
+        return std::string(kNoSignal);
+    }
+
+    platform::MILLISEC(kAfterLoadMs);
+
+    if (isLoadedHandle(TDLL_ZORVADI)) {
+        ABRE_PORTA_ZORVADI(vendorModeString(porta, baud, wordbit, stopbit));
+        for (;;) {
+            ++pass;
+            buffer.blank();
+            if (pass == kPassWithoutReading) break;
+            platform::MILLISEC(kBeforeReadingMs);
+            BUSCA_PESO_ZORVADI(buffer);
+            if (!isRefusedReading(buffer.characters())) break;
+        }
+    }
+
+    platform::FREELIBRARY(TDLL_ZORVADI);
+    return text::cut(buffer.characters(), 1, kReplyCharacters);
+}
+
+}  // namespace korvalin::weighing

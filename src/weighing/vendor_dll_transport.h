@@ -1,0 +1,56 @@
+#pragma once
+// Models 7 and 19: the weight is read through the scale vendor's library "peso32.dll",
+// which drives the serial link itself. Each attempt loads the library, has it configure
+// the link, asks it for readings until one is acceptable, and releases it again.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dynamic_library.h"
+#include "platform/guarded_buffer.h"
+#include "platform/text.h"
+#include "weighing/weighing_state.h"
+
+namespace korvalin::weighing {
+
+// The handle of the vendor library's latest load (0 when that load failed). It outlives
+// the release of the library and the weighing; only the next attempt replaces it.
+inline platform::LibraryHandle TDLL_ZORVADI = 0;
+
+// The memory LePeso writes its reading into: 255 characters followed by a NUL, and not a
+// byte more that the library could reach.
+class ReadingBuffer {
+public:
+    static constexpr std::size_t kCharacters = 255;
+
+    ReadingBuffer();
+    // 255 blanks and the NUL behind them.
+    void blank();
+    char* data() { return memory_.data(); }
+    // The 255 characters, whatever the library wrote: a NUL among them is a character.
+    std::string_view characters() const { return memory_.bytes().substr(0, kCharacters); }
+
+private:
+    platform::GuardedBuffer memory_;
+};
+
+// The serial mode string the library is configured with; the parity is always even.
+std::string vendorModeString(const text::Number& porta, const text::Number& baud,
+                             const text::Number& wordbit, const text::Number& stopbit);
+
+// One attempt: the reply text (7 characters of the reading) or "SEM_SINAL" when the
+// library cannot be loaded. Writes nothing of the run state.
+std::string PESO_ZORVADI_DLL(WeighingRun& run, const text::Number& porta, const text::Number& baud,
+                             const text::Number& wordbit, const text::Number& stopbit);
+
+// ConfiguraRs of the library in TDLL_ZORVADI; empty when the library lacks the export.
+std::optional<std::int32_t> ABRE_PORTA_ZORVADI(const std::string& cMode);
+
+// LePeso of the library in TDLL_ZORVADI, writing into cBuf; empty when the library lacks
+// the export (then cBuf is untouched).
+std::optional<std::int32_t> BUSCA_PESO_ZORVADI(ReadingBuffer& cBuf);
+
+}  // namespace korvalin::weighing

@@ -1,0 +1,222 @@
+#include "weighing/vendor_dll_transport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fakes.h"
+#include "weighing/peso32_standin.h"
+
+namespace korvalin::weighing {
+namespace {
+
+using korvalin::testing::BoxKind;
+using korvalin::testing::FakeServices;
+using korvalin::testing::Peso32StandIn;
+using korvalin::testing::ShownBox;
+
+const std::string kSevenBlanks(7, ' ');
+
+struct Scale7 {
+    SelectedScale scale;
+    WeighingRun run{scale};
+    Scale7() {
+        scale.VNUMERO = text::Number(7, 3, 0);
+        scale.VPORTA = text::Number(2, 2, 0);
+        scale.VBAUD = text::Number(9600, 6, 0);
+        scale.VWORDBIT = text::Number(8, 1, 0);
+        scale.VSTOPBIT = text::Number(1, 1, 0);
+    }
+    std::string attempt() {
+        return PESO_ZORVADI_DLL(run, scale.VPORTA, scale.VBAUD, scale.VWORDBIT, scale.VSTOPBIT);
+    }
+};
+
+std::vector<std::string> repeated(const std::string& line, int n) { return std::vector<std::string>(n, line); }
+
+TEST(VendorDllTransport, FirstReadingAcceptable) {
+    FakeServices fx;
+    Peso32StandIn dll;
+    dll.script({"0012345kg"});
+    Scale7 s;
+    TDLL_ZORVADI = 0;
+
+    EXPECT_EQ(s.attempt(), "0012345");
+    EXPECT_EQ(dll.calls(),
+              (std::vector<std::string>{"load", "ConfiguraRs COM2:9600,e,8,1", "LePeso", "unload"}));
+    EXPECT_EQ(fx.clock.sleeps, (std::vector<double>{300, 800}));
+    EXPECT_EQ(fx.clock.slept, 1100);
+    EXPECT_TRUE(fx.boxes.shown.empty());
+    // The run state is not the transport's to write.
+    EXPECT_EQ(s.run.VERRO, "N");
+    EXPECT_EQ(s.run.CPESO, "");
+    // The handle of the released library stays.
+    EXPECT_GT(TDLL_ZORVADI, 32);
+}
+
+TEST(VendorDllTransport, RefusedReadingsAreReadAgain) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> script;
+        int readings;
+        std::string reply;
+    };
+    std::vector<std::string> eighteenErrors = repeated("ERRO 2", 18);
+    eighteenErrors.push_back("0012345");
+    std::vector<std::string> nineteenErrors = repeated("ERRO 2", 19);
+    nineteenErrors.push_back("0012345");
+    const Case cases[] = {
+        {"ERRO every time", {"ERRO 2"}, 19, kSevenBlanks},
+        {"slash without terminator every time", {"raw:/"}, 19, kSevenBlanks},
+        {"weight at the 19th reading", eighteenErrors, 19, "0012345"},
+        {"the 20th pass reads nothing", nineteenErrors, 19, kSevenBlanks},
+        {"lower case ERRO", {"erro 2", "0001000"}, 2, "0001000"},
+        {"blanks before ERRO", {"   ERRO 4", "0001000"}, 2, "0001000"},
+        {"ERRO without terminator", {"raw:ERROR", "0001000"}, 2, "0001000"},
+        {"slash between blanks and TAB", {"raw:\\t / ", "0001000"}, 2, "0001000"},
+        {"slash then its NUL is a reading", {"/"}, 1, std::string("/\0     ", 7)},
+        {"slash among other characters", {"12/34"}, 1, std::string("12/34\0 ", 7)},
+        {"ERR is no error text", {"ERR"}, 1, std::string("ERR\0   ", 7)},
+        {"error text after a digit", {" 1ERRO"}, 1, std::string(" 1ERRO\0", 7)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServices fx;
+        Peso32StandIn dll;
+        dll.script(c.script);
+        Scale7 s;
+        EXPECT_EQ(s.attempt(), c.reply);
+        EXPECT_EQ(dll.count("LePeso"), c.readings);
+        EXPECT_EQ(dll.count("ConfiguraRs COM2:9600,e,8,1"), 1);
+        EXPECT_EQ(dll.count("unload"), 1);
+        EXPECT_EQ(fx.clock.slept, 300 + 800.0 * c.readings);
+        EXPECT_TRUE(fx.boxes.shown.empty());
+    }
+}
+
+TEST(VendorDllTransport, ReplyIsTheFirstSevenCharactersOfTheBuffer) {
+    struct Case {
+        std::string line;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"0012345678", "0012345"},
+        {"12", std::string("12\0    ", 7)},       // its NUL, then the blanks
+        {"raw:12", "12     "},                    // nothing written after it
+        {"\\x01\\x02\\0abc", std::string("\x01\x02\0abc\0", 7)},
+        {"", std::string("\0      ", 7)},
+        {"none:", kSevenBlanks},                  // the library wrote nothing
+        {"raw:" + std::string(255, '9'), "9999999"},
+        {std::string(255, '8'), "8888888"},       // 255 characters and the NUL: the whole room
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        FakeServices fx;
+        Peso32StandIn dll;
+        dll.script({c.line});
+        Scale7 s;
+        EXPECT_EQ(s.attempt(), c.reply);
+        EXPECT_EQ(dll.count("LePeso"), 1);
+    }
+}
+
+TEST(VendorDllTransport, EachReadingGetsAFreshBlankBuffer) {
+    FakeServices fx;
+    Peso32StandIn dll;
+    dll.script({"raw:ERRO 2 porta ocupada", "raw:5"});
+    Scale7 s;
+    EXPECT_EQ(s.attempt(), "5      ");
+}
+
+TEST(VendorDllTransport, MissingLibrary) {
+    FakeServices fx;
+    Peso32StandIn none("");
+    Scale7 s;
+    shell::MSGRUN(s.run.ODLGHABLA, "Buscando Peso Eletronico Aguarde...");
+    TDLL_ZORVADI = 12345;
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        EXPECT_EQ(s.attempt(), "SEM_SINAL");
+        EXPECT_EQ(TDLL_ZORVADI, 0);
+    }
+    const ShownBox box{BoxKind::Stop,
+                       "Erro ao Carregar a DLL, Favor Verificar se na pasta do sistema existe o arquivo (peso32.dll)",
+                       "Aviso do sistema"};
+    EXPECT_EQ(fx.boxes.shown, (std::vector<ShownBox>{box, box}));
+    EXPECT_TRUE(fx.clock.sleeps.empty());
+    ASSERT_EQ(fx.busyWindows.windows.size(), 1u);
+    EXPECT_TRUE(fx.busyWindows.windows[0]->open);
+    EXPECT_EQ(s.run.VERRO, "N");
+}
+
+TEST(VendorDllTransport, MissingLePesoLeavesTheBufferBlank) {
+    FakeServices fx;
+    Peso32StandIn dll("no-lepeso");
+    dll.script({"0012345"});
+    Scale7 s;
+    EXPECT_EQ(s.attempt(), kSevenBlanks);
+    EXPECT_EQ(dll.calls(), (std::vector<std::string>{"load", "ConfiguraRs COM2:9600,e,8,1", "unload"}));
+    EXPECT_EQ(fx.clock.sleeps, (std::vector<double>{300, 800}));
+}
+
+TEST(VendorDllTransport, MissingConfiguraRsSkipsTheConfiguration) {
+    FakeServices fx;
+    Peso32StandIn dll("no-configurars");
+    dll.script({"ERRO 4", "0012345"});
+    Scale7 s;
+    EXPECT_EQ(s.attempt(), "0012345");
+    EXPECT_EQ(dll.calls(), (std::vector<std::string>{"load", "LePeso", "LePeso", "unload"}));
+}
+
+TEST(VendorDllTransport, EveryAttemptLoadsAndReleasesTheLibraryOnce) {
+    FakeServices fx;
+    Peso32StandIn dll;
+    dll.script({"ERRO 2", "0000100", "0000200"});
+    Scale7 s;
+    EXPECT_EQ(s.attempt(), "0000100");
+    EXPECT_EQ(s.attempt(), "0000200");
+    EXPECT_EQ(dll.calls(), (std::vector<std::string>{"load", "ConfiguraRs COM2:9600,e,8,1", "LePeso", "LePeso",
+                                                     "unload", "load", "ConfiguraRs COM2:9600,e,8,1", "LePeso",
+                                                     "unload"}));
+}
+
+TEST(VendorDllTransport, Port15ConfiguresTheLibraryWithCOM15) {
+    FakeServices fx;
+    Peso32StandIn dll;
+    dll.script({"0012345"});
+    Scale7 s;
+    s.scale.VPORTA = text::Number(15, 2, 0);
+    s.scale.VBAUD = text::Number(4800, 6, 0);
+    s.scale.VWORDBIT = text::Number(7, 1, 0);
+    s.scale.VSTOPBIT = text::Number(2, 1, 0);
+    s.attempt();
+    EXPECT_EQ(dll.count("ConfiguraRs COM15:4800,e,7,2"), 1);
+}
+
+TEST(VendorDllTransport, ModeString) {
+    struct Case {
+        text::Number porta, baud, data, stop;
+        std::string mode;
+    };
+    const Case cases[] = {
+        {{2, 2, 0}, {9600, 6, 0}, {8, 1, 0}, {1, 1, 0}, "COM2:9600,e,8,1"},
+        {{9, 2, 0}, {19200, 6, 0}, {7, 2, 0}, {2, 2, 0}, "COM9:19200,e,7,2"},
+        {{10, 2, 0}, {4800, 6, 0}, {8, 1, 0}, {1, 1, 0}, "COM10:4800,e,8,1"},
+        {{99, 2, 0}, {1200, 6, 0}, {8, 1, 0}, {1, 1, 0}, "COM99:1200,e,8,1"},
+        {2, 9600, 8, 1, "COM2:9600,e,8,1"},  // computed numbers
+    };
+    for (const auto& c : cases) EXPECT_EQ(vendorModeString(c.porta, c.baud, c.data, c.stop), c.mode);
+}
+
+TEST(ReadingBufferDeathTest, TheLibraryCannotWritePastTheNul) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ReadingBuffer b;
+    EXPECT_EQ(b.characters(), std::string(255, ' '));
+    EXPECT_EQ(b.data()[255], '\0');
+    volatile char* p = b.data();
+    EXPECT_DEATH(p[256] = 'x', "");
+}
+
+}  // namespace
+}  // namespace korvalin::weighing
