@@ -1,6 +1,10 @@
 #pragma once
 // Unexpected internal failures: no message on screen, a Portuguese description in
 // "error.log" in the current folder (replacing an earlier one), exit code 1.
+//
+// Every place where control comes back from code that may throw (the program's entry,
+// the window kit's event handlers and callbacks) catches and calls
+// failFromCurrentException(); the terminate handler covers what slips past.
 
 #include <stdexcept>
 #include <string>
@@ -15,6 +19,17 @@ public:
     using std::runtime_error::runtime_error;  // description in Portuguese, Windows-1252
 };
 
+// Writes "error.log" with the description (Windows-1252) and ends with exit code 1.
 [[noreturn]] void internalFailure(std::string_view description);
+
+// The Portuguese description of the exception being handled (call inside a catch).
+std::string describeCurrentException();
+
+// internalFailure() for the exception being handled (call inside a catch).
+[[noreturn]] void failFromCurrentException();
+
+// Makes std::terminate (an exception nobody caught, one thrown through a noexcept
+// function or out of a C callback) end in internalFailure() too.
+void installTerminateHandler();
 
 }  // namespace korvalin::shell

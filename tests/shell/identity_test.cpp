@@ -1,0 +1,82 @@
+#include "shell/identity.h"
+
+#include <ctime>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/file_system.h"
+#include "shell/settings.h"
+#include "support/temp_folder.h"
+
+namespace korvalin::shell {
+namespace {
+
+using testing::CurrentFolder;
+using testing::TempFolder;
+
+void touch(const std::string& path, int y, int mo, int d, int h, int mi, int s) {
+    std::tm t{};
+    t.tm_year = y - 1900;
+    t.tm_mon = mo - 1;
+    t.tm_mday = d;
+    t.tm_hour = h;
+    t.tm_min = mi;
+    t.tm_sec = s;
+    t.tm_isdst = -1;
+    std::time_t when = std::mktime(&t);
+    struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST(Identity, VersionAndTitle) {
+    EXPECT_EQ(GETFILEVERSIONINFO(), "1.0004");
+    EXPECT_EQ(windowTitle(), "Korvalin - Vs. 1.0004");
+}
+
+TEST(Identity, ProgramName) {
+    EXPECT_EQ(NOMEEXECUTAVEL(), "unit_tests");
+    EXPECT_EQ(NOMEEXECUTAVEL(true), platform::programPath());
+}
+
+TEST(Identity, FileStampText) {
+    TempFolder dir;
+    CurrentFolder cd(dir.path());
+    touch(dir.write("Medrova.exe"), 2011, 2, 7, 10, 20, 30);
+    touch(dir.write("old.txt"), 1999, 12, 31, 9, 5, 7);
+    settings().fourDigitYears = false;
+    settings().dateFormat = "dd/mm/yy";
+    settings().epoch = 1900;
+    EXPECT_EQ(DATA_HORA_ARQ("MEDROVA.EXE"), "07/02/2011 - 10:20:30");
+    EXPECT_EQ(DATA_HORA_ARQ("old.txt"), "31/12/1999 - 09:05:07");
+    EXPECT_TRUE(settings().fourDigitYears);
+    EXPECT_EQ(settings().dateFormat, "dd/mm/yyyy");
+    EXPECT_EQ(settings().epoch, 2000);
+}
+
+TEST(Identity, MissingFileStillSetsTheDateRules) {
+    TempFolder dir;
+    CurrentFolder cd(dir.path());
+    dir.write(".hidden");
+    settings().fourDigitYears = false;
+    settings().dateFormat = "dd/mm/yy";
+    settings().epoch = 1900;
+    EXPECT_EQ(DATA_HORA_ARQ("missing"), "");
+    EXPECT_EQ(DATA_HORA_ARQ(".hidden"), "") << "hidden files are not listed";
+    EXPECT_EQ(settings().dateFormat, "dd/mm/yyyy");
+    EXPECT_EQ(settings().epoch, 2000);
+}
+
+TEST(Identity, ProgramFileOutsideTheCurrentFolderIsReadWhereItIs) {
+    TempFolder dir;
+    CurrentFolder cd(dir.path());
+    std::string text = DATA_HORA_ARQ(NOMEEXECUTAVEL());
+    auto own = platform::listDirectory(NOMEEXECUTAVEL(true));
+    ASSERT_EQ(own.size(), 1u);
+    ASSERT_EQ(text.size(), 21u);
+    EXPECT_EQ(text.substr(13), platform::timeText(own[0].stamp));
+    EXPECT_EQ(text.substr(10, 3), " - ");
+}
+
+}  // namespace
+}  // namespace korvalin::shell
