@@ -38,7 +38,9 @@ protected:
         std::string p = scratch_ + "/" + name;
         std::ofstream(p) << "x";
         ::chmod(p.c_str(), mode);
-        if (marks) EXPECT_EQ(::lsetxattr(p.c_str(), "user.DOSATTRIB", marks, std::strlen(marks), 0), 0);
+        if (marks) {
+            EXPECT_EQ(::lsetxattr(p.c_str(), "user.DOSATTRIB", marks, std::strlen(marks), 0), 0);
+        }
         return p;
     }
     bool exists(const std::string& name) {
