@@ -1,15 +1,14 @@
-#include <wx/wx.h>
+// The program's entry: it wires the commands of every part into the shell.
+#include "shell/wx/program.h"
 
-// Until the shell is in place the program opens an empty main window.
-class KorvalinApp final : public wxApp {
-public:
-    bool OnInit() override {
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "Korvalin - Vs. 1.0004");
-        frame->SetBackgroundColour(*wxWHITE);
-        frame->Maximize();
-        frame->Show();
-        return true;
-    }
-};
-
-wxIMPLEMENT_APP(KorvalinApp);
+int main(int argc, char** argv) {
+    korvalin::shell::Commands commands;
+    // Each part adds its own line here:
+    //   commands.abreDbf = ...;        the scale table, opened at start
+    //   commands.iniciaTeste = ...;    the test dialog
+    //   commands.pesqMdv = ...;        the registry dialog
+    //   commands.sobre = ...;          the about box
+    //   commands.buscaBuffer = ...;    the capture tool
+    //   commands.closeAllTables = ...; the table engine's close-all, for the exit
+    return korvalin::shell::runProgram(argc, argv, commands);
+}

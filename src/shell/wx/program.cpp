@@ -1,0 +1,185 @@
+#include "shell/wx/program.h"
+
+#include <glib-unix.h>
+#include <csignal>
+#include <map>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/combobox.h>
+#include <wx/init.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+#include "platform/wx/wx_services.h"
+#include "shell/exit.h"
+#include "shell/identity.h"
+#include "shell/internal_failure.h"
+#include "shell/settings.h"
+#include "shell/wx/busy_window_wx.h"
+#include "shell/wx/guard.h"
+#include "shell/wx/main_window.h"
+#include "shell/wx/window_helpers.h"
+
+namespace korvalin::shell {
+
+namespace {
+
+// The edit field with the focus shows black on light yellow and takes its own colours
+// back when it loses the focus (the focus-colouring switch of start-up).
+class FocusColouring {
+public:
+    void onFocus(wxEvent& e) {
+        auto* edit = dynamic_cast<wxTextCtrl*>(e.GetEventObject());
+        if (!edit || !settings().focusColouring) return;
+        if (e.GetEventType() == wxEVT_SET_FOCUS) {
+            if (!saved_.count(edit))
+                saved_[edit] = {edit->GetBackgroundColour(), edit->GetForegroundColour(), edit};
+            edit->SetBackgroundColour(wxColour(255, 255, 204));
+            edit->SetForegroundColour(*wxBLACK);
+            edit->Refresh();
+        } else {
+            auto it = saved_.find(edit);
+            if (it == saved_.end()) return;
+            if (it->second.alive) {
+                edit->SetBackgroundColour(it->second.background);
+                edit->SetForegroundColour(it->second.foreground);
+                edit->Refresh();
+            }
+            saved_.erase(it);
+        }
+    }
+
+private:
+    struct Saved {
+        wxColour background, foreground;
+        wxWeakRef<wxTextCtrl> alive;
+    };
+    std::map<wxTextCtrl*, Saved> saved_;
+};
+
+class KorvalinApp final : public wxApp {
+public:
+    bool OnInit() override { return true; }  // the command line is MAIN's, not the kit's
+
+    int FilterEvent(wxEvent& e) override {
+        if (e.GetEventType() == wxEVT_SET_FOCUS || e.GetEventType() == wxEVT_KILL_FOCUS) {
+            try {
+                focus_.onFocus(e);
+            } catch (...) {
+                failFromCurrentException();
+            }
+        }
+        return -1;
+    }
+
+    // An exception that left an event handler: the program's internal failure.
+    bool OnExceptionInMainLoop() override { failFromCurrentException(); }
+    void OnUnhandledException() override { failFromCurrentException(); }
+
+private:
+    FocusColouring focus_;
+};
+
+struct RealServices {
+    platform::WxMessageBoxes boxes;
+    platform::WxEventPump events;
+    WxBusyWindows busyWindows;
+    platform::WxKeyState keys;
+};
+
+// Signals stand for the desktop's requests that do not come through the window:
+// SIGHUP, the end of the session, is the exit; SIGTERM and SIGINT, another program
+// (or the terminal) asking the program to close, end it without the scratch clean-up.
+gboolean onSessionEnd(gpointer) {
+    try {
+        SAIR();
+    } catch (...) {
+        failFromCurrentException();
+    }
+}
+
+gboolean onPlainClose(gpointer) {
+    try {
+        if (exitHooks().closeAllTables) exitHooks().closeAllTables();
+    } catch (...) {
+        failFromCurrentException();
+    }
+    endProgram(0);
+}
+
+}  // namespace
+
+void MAIN(const std::optional<std::string>& xArg, const Commands& commands) {
+    // 1. The program file's date: for the date rules that the read makes.
+    DATA_HORA_ARQ(NOMEEXECUTAVEL());
+    // 2. Pictures.
+    ToolPictures pictures = loadToolPictures();
+    // 3, 4. Folders and leftovers.
+    createStartupFolders();
+    removeUpdaterLeftovers();
+    // 5, 6. Table format, language, text and date rules, switches.
+    setTableAndTextRules();
+    setDateRulesAndSwitches();
+    // 7. Window kit: balloon tooltips (the kit's tooltips are balloons already), focus colouring.
+    settings().balloonTooltips = true;
+    settings().focusColouring = true;
+    // 8. One running copy.
+    if (!xArg) {
+        long HWND = QM_FINDWINDOW(windowTitle());
+        if (HWND != 0) {
+            FOCALIZA_APP();
+            return;
+        }
+    }
+    // 9. The main window, hidden until step 14.
+    auto* OTELAPRINCIPAL = new MainWindow(commands);
+    wxTheApp->SetTopWindow(OTELAPRINCIPAL);
+    // 10. The scale table.
+    if (commands.abreDbf) commands.abreDbf();
+    // 11 - 13.
+    OTELAPRINCIPAL->addMenuBar();
+    OTELAPRINCIPAL->Centre();
+    OTELAPRINCIPAL->addToolStrip(pictures);
+    // 14. Shown maximised; the loop runs until the quit message.
+    OTELAPRINCIPAL->Maximize();
+    OTELAPRINCIPAL->Show();
+    wxTheApp->MainLoop();
+}
+
+int runProgram(int argc, char** argv, const Commands& commands) {
+    installTerminateHandler();
+    std::optional<std::string> xArg = commandArgument(argc, argv);
+
+    exitHooks().closeAllTables = commands.closeAllTables;
+    exitHooks().postQuit = [] {
+        if (wxTheApp) wxTheApp->ExitMainLoop();
+    };
+
+    try {
+        wxApp::SetInstance(new KorvalinApp());
+        int kitArgc = 1;  // the kit sees no argument of ours
+        char* kitArgv[] = {argv[0], nullptr};
+        if (!wxEntryStart(kitArgc, kitArgv)) {
+            internalFailure(
+                "N\xE3o foi poss\xEDvel iniciar a interface gr\xE1" "fica (sem acesso ao servidor X)");
+        }
+        wxTheApp->CallOnInit();
+
+        static RealServices real;
+        platform::install({&real.boxes, &real.events, &real.busyWindows, &platform::systemClock(), &real.keys});
+
+        g_unix_signal_add(SIGHUP, &onSessionEnd, nullptr);
+        g_unix_signal_add(SIGTERM, &onPlainClose, nullptr);
+        g_unix_signal_add(SIGINT, &onPlainClose, nullptr);
+
+        MAIN(xArg, commands);
+        // The loop ended without SAIR: the tables close as the process ends.
+        if (commands.closeAllTables) commands.closeAllTables();
+    } catch (...) {
+        failFromCurrentException();
+    }
+    endProgram(0);
+}
+
+}  // namespace korvalin::shell
