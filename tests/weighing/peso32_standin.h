@@ -42,6 +42,9 @@ public:
         for (const auto& l : lines) f << l << '\n';
     }
 
+    // No script: the stand-in reads the scale on the COM port of its mode string.
+    void readFromPorts() const { unsetenv("PESO32_STANDIN_SCRIPT"); }
+
     // Every call the stand-in logged, in order.
     std::vector<std::string> calls() const {
         std::vector<std::string> out;

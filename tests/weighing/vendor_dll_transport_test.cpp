@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/fakes.h"
+#include "support/pty_pair.h"
 #include "weighing/peso32_standin.h"
 
 namespace korvalin::weighing {
@@ -216,6 +220,41 @@ TEST(ReadingBufferDeathTest, TheLibraryCannotWritePastTheNul) {
     EXPECT_EQ(b.data()[255], '\0');
     volatile char* p = b.data();
     EXPECT_DEATH(p[256] = 'x', "");
+}
+
+// The stand-in on its demo road: a scale on a COM port, here a pseudo-terminal that
+// keeps sending its weight line.
+TEST(VendorDllTransport, StandInReadsTheScaleOnTheComPort) {
+    FakeServices fx;
+    korvalin::testing::PtyPair scale;
+    korvalin::testing::ScopedEnv com3("KORVALIN_COM3", scale.slavePath());
+    Peso32StandIn dll;
+    dll.readFromPorts();
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        for (int i = 0; i < 200 && !done; ++i) {
+            scale.write("0012345\r\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    Scale7 s;
+    s.scale.VPORTA = text::Number(3, 2, 0);
+    std::string reply = s.attempt();
+    done = true;
+    sender.join();
+    EXPECT_EQ(reply, "0012345");
+    EXPECT_EQ(dll.count("ConfiguraRs COM3:9600,e,8,1"), 1);
+}
+
+TEST(VendorDllTransport, StandInWithoutItsPortKeepsReportingErro1) {
+    FakeServices fx;
+    korvalin::testing::ScopedEnv com3("KORVALIN_COM3", "/nonexistent/tty");
+    Peso32StandIn dll;
+    dll.readFromPorts();
+    Scale7 s;
+    s.scale.VPORTA = text::Number(3, 2, 0);
+    EXPECT_EQ(s.attempt(), kSevenBlanks);
+    EXPECT_EQ(dll.count("LePeso"), 19);
 }
 
 }  // namespace
