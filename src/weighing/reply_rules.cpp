@@ -49,7 +49,7 @@ std::string_view noticeText(Notice n) {
     case Notice::Overload: return "Peso da Medrova em Sobre Carga, Favor Verificar"_w;
     case Notice::Blocked:
         return "Peso da Medrova Bloqueado, Favor Verificar a Posição do Caminhão"_w;
-    // The TABs stand where the words break in the vendor library's own texts.
+    // The TABs belong to these texts: the user sees them where a blank would stand.
     case Notice::PortBusy:
         return "Não foi possível abrir a serial especificada. Ela\testa\tsendo usada por "
                "outro aplicativo ou não\texiste no micro"_w;
@@ -118,7 +118,7 @@ bool isAny(std::string_view status, std::initializer_list<std::string_view> lite
                        [&](std::string_view l) { return is(status, l); });
 }
 
-// The status character a rule examines is kept in the run, as the reply's own.
+// Records the status that a rule examines in the run's VCARACTER and returns it.
 const std::string& status(WeighingRun& run, std::string value) {
     run.VCARACTER = std::move(value);
     return run.VCARACTER;
@@ -259,7 +259,8 @@ Outcome rule20(WeighingRun& run) {
     return lengthTested(cut(r, position("I", r) + 1, 7), Length::MoreThan5);
 }
 
-// Models 21 and 22 put the status at the end of the reply; 22 sends a CR after it.
+// Models 21 and 22 put the status at the end of the reply; 22 ends with one more byte
+// (a CR) after it.
 Outcome ruleStatusFromEnd(WeighingRun& run, long long fromEnd) {
     const std::string& r = run.CPESO;
     const std::string& s = status(run, charAt(text::reversed(r), fromEnd));
