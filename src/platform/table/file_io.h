@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korvalin::platform::table {
 
@@ -39,7 +40,11 @@ public:
     virtual void lockExclusive() = 0;
 };
 
-enum class OpenMode { ReadWrite, CreateNew };
+enum class OpenMode {
+    ReadWrite,  // an existing file
+    CreateNew,  // a new file; fails when one exists
+    Replace,    // a new file, emptying one that exists (scratch files)
+};
 
 class FileSystem {
 public:
@@ -49,6 +54,8 @@ public:
     // Replaces `to` with `from` in one step and makes the change durable.
     virtual void replace(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
     virtual void remove(const std::filesystem::path& p) = 0;
+    // The names of the entries of a folder (for the case-blind name look-up).
+    virtual std::vector<std::string> list(const std::filesystem::path& folder) = 0;
     // True when `f`, opened from `p`, is still the file that `p` names (a lock taken on
     // a file that was replaced meanwhile holds nothing).
     virtual bool stillNames(File& f, const std::filesystem::path& p) = 0;

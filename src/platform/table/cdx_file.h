@@ -1,0 +1,39 @@
+#pragma once
+// Reading and writing whole compound index files. The engine keeps every tag's keys in
+// memory and writes the file anew when the index changes.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/table/file_io.h"
+
+namespace korvalin::platform::table::cdx {
+
+struct KeyEntry {
+    std::string key;  // always keyLength bytes
+    std::uint32_t recno = 0;
+};
+
+struct TagImage {
+    std::string name;        // upper case, at most 10 characters
+    std::string expression;  // key expression
+    std::string forExpression;
+    std::uint16_t keyLength = 0;
+    std::uint8_t options = 0;  // header options as stored
+    bool descending = false;
+    std::uint8_t pad = ' ';    // the byte that trailing compression leaves out
+    std::vector<KeyEntry> keys;  // in the order the tree holds them
+};
+
+// Reads every tag, in the order of their headers in the file (creation order). padFor
+// gives the trailing byte of a tag's keys from its expression (blank for character
+// keys). Any inconsistency (bad pointers, loops, counts that do not fit a node) throws
+// TableError(Failure::Damaged); reading is bounded by the file's size.
+std::vector<TagImage> read(File& file, const std::function<std::uint8_t(const std::string&)>& padFor);
+
+// Builds the bytes of a file holding these tags (keys already in order).
+std::vector<std::uint8_t> build(const std::vector<TagImage>& tags);
+
+}  // namespace korvalin::platform::table::cdx

@@ -1,0 +1,161 @@
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <system_error>
+
+#include "platform/table/file_io.h"
+
+namespace korvalin::platform::table {
+
+namespace {
+
+IoFailure classify(int err) {
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR: return IoFailure::Missing;
+    case EACCES:
+    case EPERM:
+    case EROFS: return IoFailure::AccessDenied;
+    case ENOSPC:
+    case EDQUOT: return IoFailure::NoSpace;
+    case EWOULDBLOCK: return IoFailure::InUse;
+    default: return IoFailure::Other;
+    }
+}
+
+[[noreturn]] void fail(const std::string& what, const std::filesystem::path& p) {
+    int err = errno;
+    throw IoError{classify(err), what + " " + p.string() + ": " + std::strerror(err)};
+}
+
+class OsFile final : public File {
+public:
+    OsFile(int fd, std::filesystem::path p) : fd_(fd), path_(std::move(p)) {}
+    ~OsFile() override { ::close(fd_); }
+
+    int fd() const { return fd_; }
+
+    std::uint64_t size() override {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) fail("fstat", path_);
+        return static_cast<std::uint64_t>(st.st_size);
+    }
+
+    std::size_t readAt(std::uint64_t offset, void* data, std::size_t n) override {
+        std::size_t done = 0;
+        auto* out = static_cast<char*>(data);
+        while (done < n) {
+            ssize_t r = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                fail("read", path_);
+            }
+            if (r == 0) break;
+            done += static_cast<std::size_t>(r);
+        }
+        return done;
+    }
+
+    void writeAt(std::uint64_t offset, const void* data, std::size_t n) override {
+        std::size_t done = 0;
+        const auto* in = static_cast<const char*>(data);
+        while (done < n) {
+            ssize_t r = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                fail("write", path_);
+            }
+            done += static_cast<std::size_t>(r);
+        }
+    }
+
+    void truncate(std::uint64_t size) override {
+        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail("truncate", path_);
+    }
+
+    void sync() override {
+        if (::fsync(fd_) != 0) fail("fsync", path_);
+    }
+
+    void lockExclusive() override {
+        // flock belongs to the open file, so it follows the file through a rename and a
+        // second open in this process is refused too, as another program would be.
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            fail("lock", path_);
+        }
+    }
+
+private:
+    int fd_;
+    std::filesystem::path path_;
+};
+
+void syncFolder(const std::filesystem::path& p) {
+    std::filesystem::path folder = p.parent_path();
+    if (folder.empty()) folder = ".";
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;  // the rename itself has happened; durability is best effort here
+    ::fsync(fd);
+    ::close(fd);
+}
+
+class OsFileSystem final : public FileSystem {
+public:
+    std::unique_ptr<File> open(const std::filesystem::path& p, OpenMode mode) override {
+        int flags = O_RDWR | O_CLOEXEC;
+        if (mode == OpenMode::CreateNew) flags |= O_CREAT | O_EXCL;
+        if (mode == OpenMode::Replace) flags |= O_CREAT | O_TRUNC;
+        int fd = ::open(p.c_str(), flags, 0666);
+        if (fd < 0) fail("open", p);
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            throw IoError{IoFailure::Other, "not a regular file: " + p.string()};
+        }
+        return std::make_unique<OsFile>(fd, p);
+    }
+
+    bool exists(const std::filesystem::path& p) override {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+
+    void replace(const std::filesystem::path& from, const std::filesystem::path& to) override {
+        if (::rename(from.c_str(), to.c_str()) != 0) fail("rename", to);
+        syncFolder(to);
+    }
+
+    void remove(const std::filesystem::path& p) override {
+        if (::unlink(p.c_str()) != 0 && errno != ENOENT) fail("unlink", p);
+    }
+
+    std::vector<std::string> list(const std::filesystem::path& folder) override {
+        std::vector<std::string> names;
+        std::error_code ec;
+        std::filesystem::path f = folder.empty() ? std::filesystem::path(".") : folder;
+        for (std::filesystem::directory_iterator it(f, ec), end; !ec && it != end; it.increment(ec))
+            names.push_back(it->path().filename().string());
+        return names;
+    }
+
+    bool stillNames(File& f, const std::filesystem::path& p) override {
+        struct stat a {}, b {};
+        if (::fstat(static_cast<OsFile&>(f).fd(), &a) != 0) return false;
+        if (::stat(p.c_str(), &b) != 0) return false;
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    }
+};
+
+}  // namespace
+
+FileSystem& osFileSystem() {
+    static OsFileSystem fs;
+    return fs;
+}
+
+}  // namespace korvalin::platform::table
