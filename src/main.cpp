@@ -1,4 +1,6 @@
 // The program's entry: it wires the commands of every part into the shell.
+#include "platform/table/table.h"
+#include "registry/scale_table.h"
 #include "shell/wx/program.h"
 
 int main(int argc, char** argv) {
@@ -10,5 +12,7 @@ int main(int argc, char** argv) {
     //   commands.sobre = ...;          the about box
     //   commands.buscaBuffer = ...;    the capture tool
     //   commands.closeAllTables = ...; the table engine's close-all, for the exit
+    commands.abreDbf = korvalin::registry::ABRE_DBF;
+    commands.closeAllTables = korvalin::platform::table::closeAll;
     return korvalin::shell::runProgram(argc, argv, commands);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -458,9 +459,14 @@ public:
         if (!f.isNumber()) usage("campo não numérico: " + f.name);
         std::string v;
         if (std::isfinite(value)) {
-            if (value == 0) value = 0;  // no "-0"
+            // Rounded to the field's decimals, halves away from zero, after taking the
+            // number to 15 significant digits (so 12.25 counts as a half).
             char buf[400];
-            std::snprintf(buf, sizeof buf, "%*.*f", f.width, f.decimals, value);
+            std::snprintf(buf, sizeof buf, "%.15g", value);
+            double scale = std::pow(10.0, f.decimals);
+            double rounded = std::round(std::strtod(buf, nullptr) * scale) / scale;
+            if (rounded == 0) rounded = 0;  // no "-0"
+            std::snprintf(buf, sizeof buf, "%*.*f", f.width, f.decimals, rounded);
             v = buf;
         }
         if (v.empty() || v.size() > static_cast<std::size_t>(f.width)) v.assign(static_cast<std::size_t>(f.width), '*');

@@ -1,0 +1,155 @@
+#include "registry/scale_table.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "platform/cp1252_literal.h"
+#include "platform/table/table.h"
+#include "support/fakes.h"
+#include "support/temp_folder.h"
+
+namespace korvalin::registry {
+namespace {
+
+namespace fs = std::filesystem;
+namespace table = platform::table;
+using namespace korvalin::literals;
+using testing::BoxKind;
+
+std::string readAll(const std::string& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void makeScaleTable(const std::vector<std::string>& names) {
+    table::createTable("MEDROVA.DBF", {{"NUMERO", 'N', 3, 0}, {"MARCA", 'C', 40, 0}, {"PORTA", 'N', 2, 0}});
+    table::WorkArea& t = table::use("MEDROVA");
+    int n = 0;
+    for (const auto& name : names) {
+        t.appendBlank();
+        t.write("NUMERO", ++n);
+        t.write("MARCA", name);
+    }
+    table::closeAll();
+}
+
+class AbreDbf : public ::testing::Test {
+protected:
+    testing::TempFolder tmp;
+    testing::CurrentFolder here{tmp.path()};
+    testing::FakeServices fx;
+
+    // In the dying child, each box is reported on stderr so that the parent can see it.
+    void reportBoxes() {
+        fx.boxes.onShow = [](const testing::ShownBox& b) {
+            std::fprintf(stderr, "box:%s:%s:%s\n", b.kind == BoxKind::Stop ? "stop" : b.kind == BoxKind::Information ? "info" : "question",
+                         text::cp1252ToUtf8(b.text).c_str(), b.title.c_str());
+        };
+    }
+    void TearDown() override { table::closeAll(); }
+};
+
+TEST_F(AbreDbf, CreatesTheIndexOnceAndUsesItUnchangedAfterwards) {
+    makeScaleTable({"ZETA", "ALFA", "MEIO"});
+    ABRE_DBF();
+    table::WorkArea* t = table::current();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->alias(), "MEDROVA");
+    EXPECT_EQ(t->order(), "1");
+    ASSERT_TRUE(fs::exists("MEDROVA.CDX"));
+    t->goTop();
+    EXPECT_EQ(text::trimmedRight(t->text("MARCA")), "ALFA");
+    EXPECT_TRUE(t->seek("MEIO"));
+    std::string first = readAll("MEDROVA.CDX");
+    auto stamp = fs::last_write_time("MEDROVA.CDX");
+    ABRE_DBF();
+    EXPECT_EQ(readAll("MEDROVA.CDX"), first);
+    EXPECT_EQ(fs::last_write_time("MEDROVA.CDX"), stamp);
+    EXPECT_EQ(table::current()->order(), "1");
+    EXPECT_TRUE(fx.boxes.shown.empty());
+}
+
+TEST_F(AbreDbf, TheFirstTagOfAnExistingIndexControlsWhateverItIs) {
+    makeScaleTable({"B", "A"});
+    table::WorkArea& t = table::use("MEDROVA");
+    t.createTag("NUM", "NUMERO");
+    t.createTag("1", "MARCA");
+    table::closeAll();
+    ABRE_DBF();
+    EXPECT_EQ(table::current()->order(), "NUM");
+    table::current()->goTop();
+    EXPECT_EQ(table::current()->number("NUMERO").value, 1);
+}
+
+TEST_F(AbreDbf, EmptyTableOpens) {
+    makeScaleTable({});
+    ABRE_DBF();
+    table::current()->goTop();
+    EXPECT_TRUE(table::current()->eof());
+    EXPECT_EQ(table::current()->visibleCount(), 0u);
+}
+
+TEST_F(AbreDbf, MissingTableStopsWithTheMessageAndEndsWithCodeZero) {
+    reportBoxes();
+    EXPECT_EXIT(ABRE_DBF(), ::testing::ExitedWithCode(0),
+                "box:stop:Não foi possivel Localizar o Arquivo de Lista de Medrovas, a Reinstalação do Sistema "
+                "Resolve o Problema:Aviso do Sistema");
+    EXPECT_FALSE(fs::exists("MEDROVA.CDX"));
+    EXPECT_FALSE(fs::exists("error.log"));
+}
+
+TEST_F(AbreDbf, TableHeldByAnotherProcessShowsTheInformationMessage) {
+    makeScaleTable({"A"});
+    int fd = ::open("MEDROVA.DBF", O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    reportBoxes();
+    EXPECT_EXIT(ABRE_DBF(), ::testing::ExitedWithCode(0),
+                "box:info:Erro ao tentar abrir a tabela: MEDROVA, O sistema não pode iniciar, Favor revisar:Aviso do Sistema");
+    ::close(fd);
+    EXPECT_FALSE(fs::exists("error.log"));
+}
+
+TEST_F(AbreDbf, DamagedFilesEndThroughTheErrorLog) {
+    struct Case {
+        const char* name;
+        void (*damage)();
+    };
+    const Case cases[] = {
+        {"table that is not a table", [] { std::ofstream("MEDROVA.DBF") << "garbage"; }},
+        {"record length that does not match",
+         [] {
+             makeScaleTable({"A"});
+             std::fstream f("MEDROVA.DBF", std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(10);
+             f.put(static_cast<char>(99));
+         }},
+        {"index that is not an index",
+         [] {
+             makeScaleTable({"A"});
+             std::ofstream("MEDROVA.CDX") << std::string(2048, 'x');
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove("MEDROVA.DBF");
+        fs::remove("MEDROVA.CDX");
+        fs::remove("error.log");
+        c.damage();
+        reportBoxes();
+        EXPECT_EXIT(ABRE_DBF(), ::testing::ExitedWithCode(1), "^$");
+        EXPECT_TRUE(fs::exists("error.log"));
+        EXPECT_FALSE(readAll("error.log").empty());
+    }
+}
+
+}  // namespace
+}  // namespace korvalin::registry
