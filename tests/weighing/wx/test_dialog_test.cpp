@@ -1,0 +1,337 @@
+// The test dialog as a user drives it: real key presses and mouse clicks on the real
+// controls, with the table, the ports and the scale behind fakes.
+#include "weighing/wx/test_dialog.h"
+
+#include <deque>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "platform/cp1252_literal.h"
+#include "support/fakes.h"
+#include "support/wx/gui_driver.h"
+
+namespace korvalin::weighing {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace korvalin::literals;
+using korvalin::testing::FakeServices;
+using korvalin::testing::pumpFor;
+using korvalin::testing::pumpUntil;
+using korvalin::testing::ShownBox;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::string marca(std::string_view name) {
+    std::string s(name);
+    s.resize(40, ' ');
+    return s;
+}
+
+SelectedScale model(double numero, double porta) {
+    SelectedScale s;
+    s.VNUMERO = {numero, 3, 0};
+    s.VDIVISOR = {10, 6, 0};
+    s.VPORTA = {porta, 2, 0};
+    s.VBAUD = {9600, 6, 0};
+    s.VWORDBIT = {8, 1, 0};
+    s.VSTOPBIT = {1, 1, 0};
+    s.VMILESEG = {200, 5, 0};
+    s.VTOTALBIT = {16, 3, 0};
+    return s;
+}
+
+wxString shown(std::string_view ansi) { return wxString::FromUTF8(text::cp1252ToUtf8(ansi)); }
+
+// The table, the machine's ports and a scale that answers from a script.
+struct World {
+    // The second name holds a byte that has no character in Windows-1252: its text in the
+    // control does not lead back to it.
+    std::vector<std::string> marcas = {marca("ALFA"), marca("BALAN\x81" "A"), marca("BETA")};
+    std::vector<std::string> seeks;
+    std::deque<std::string> replies = {"12345"};
+    int readings = 0;
+
+    TestDialogServices services() {
+        TestDialogServices s;
+        s.catalog.listMarcas = [this] { return marcas; };
+        s.catalog.GETNUMBEROFSERIALPORTS = [] { return std::vector<std::string>{"COM1", "COM3"}; };
+        s.catalog.seekMarca = [this](std::string_view key) -> std::optional<SelectedScale> {
+            seeks.emplace_back(key);
+            if (key == marcas[2]) return model(4, 3);
+            return model(1, 1);
+        };
+        s.roads.OS_ISWTSCLIENT = [] { return false; };
+        s.roads.BUSCA_PESO_DIRETO = [this](WeighingRun&, auto&&...) {
+            ++readings;
+            std::string r = replies.front();
+            if (replies.size() > 1) replies.pop_front();
+            return r;
+        };
+        s.roads.replyRule = [](WeighingRun& run) { run.VPESO = text::numericValue(run.CPESO); };
+        return s;
+    }
+};
+
+class TestDialogWindow : public ::testing::Test {
+protected:
+    FakeServices fx;
+    World world;
+    TestDialog* dialog = nullptr;
+    wxUIActionSimulator sim;
+
+    void open() {
+        dialog = new TestDialog(nullptr, world.services());
+        dialog->Show();
+        ASSERT_TRUE(pumpUntil([&] { return dialog->IsShownOnScreen(); }));
+        pumpFor(300ms);
+    }
+    void TearDown() override {
+        if (dialog) dialog->Destroy();
+        pumpFor(50ms);
+    }
+    void key(int code, int modifiers = wxMOD_NONE) {
+        sim.Char(code, modifiers);
+        pumpFor(150ms);
+    }
+    void click(wxWindow* w) {
+        sim.MouseMove(w->GetScreenPosition() + w->GetSize() / 2);
+        pumpFor(50ms);
+        sim.MouseClick();
+        pumpFor(150ms);
+    }
+    wxWindow* focus() const { return wxWindow::FindFocus(); }
+};
+
+TEST_F(TestDialogWindow, OpensWithTheLayoutOfTheSystem) {
+    open();
+    EXPECT_EQ(dialog->GetTitle(), "Busca de Peso Eletronico");
+    EXPECT_EQ(dialog->GetClientSize(), wxSize(530, 235));
+    EXPECT_FALSE(dialog->HasFlag(wxRESIZE_BORDER));
+    EXPECT_FALSE(dialog->HasFlag(wxMAXIMIZE_BOX));
+    EXPECT_FALSE(dialog->HasFlag(wxMINIMIZE_BOX));
+    EXPECT_TRUE(dialog->GetIcon().IsOk());
+
+    struct Expected {
+        const char* name;
+        wxPoint pos;
+        wxSize size;  // 0 for a label sized to its text
+        const char* text;
+        const char* tooltip;
+        int fontPixels;
+    };
+    const Expected controls[] = {
+        {"grpConfiguracao", {5, 5}, {515, 145}, "Busca de Peso Eletronico", nullptr, 12},
+        {"LMEDROVA", {15, 40}, {0, 0}, "Escolha o Modelo de Medrova.:", nullptr, 12},
+        {"LPESO", {15, 90}, {0, 0}, "Peso.:", nullptr, 28},
+        {"oMEDROVA", {200, 40}, {300, 22}, nullptr,
+         "Escolha a Medrova Que Deseja Realizar os Teste de busca de Peso", 12},
+        {"OPESO", {100, 80}, {150, 40}, "     0,0", "Informe o Peso Bruto", 28},
+        {"btnPeso", {300, 80}, {200, 38}, "&Busca Peso", "Clique Aqui para Buscar Peso Eletronico", 28},
+        {nullptr, {420, 160}, {100, 38}, "Fe&char", "Sair do Modulo e Voltar aos Menus", 12},
+    };
+    // Creation order is the tab order.
+    const wxWindowList& children = dialog->GetChildren();
+    ASSERT_EQ(children.size(), 7u);
+    int i = 0;
+    for (wxWindow* w : children) {
+        const Expected& e = controls[i++];
+        SCOPED_TRACE(e.name ? e.name : "close button");
+        if (e.name) {
+            EXPECT_EQ(w->GetName(), e.name);
+        }
+        EXPECT_EQ(w->GetPosition(), e.pos);
+        if (e.size.x) {
+            EXPECT_EQ(w->GetSize(), e.size);
+        } else {
+            wxSize text = w->GetTextExtent(w->GetLabel());
+            EXPECT_EQ(w->GetSize(), wxSize(text.x + 2, text.y));
+        }
+        if (e.text) {
+            auto* t = dynamic_cast<wxTextCtrl*>(w);
+            EXPECT_EQ(t ? t->GetValue() : w->GetLabel(), e.text);
+        }
+        if (e.tooltip) {
+            EXPECT_EQ(w->GetToolTipText(), e.tooltip);
+        }
+        EXPECT_EQ(w->GetFont(), wxFont(wxFontInfo(wxSize(0, e.fontPixels)).FaceName("Arial")));
+    }
+
+    EXPECT_FALSE(dialog->weighButton()->IsEnabled());
+    EXPECT_FALSE(dialog->weightField()->IsEnabled());
+    EXPECT_TRUE(dialog->weightField()->HasFlag(wxTE_RIGHT));
+    EXPECT_TRUE(dialog->closeButton()->GetBitmap().IsOk());
+
+    wxComboBox* list = dialog->modelList();
+    EXPECT_EQ(list->GetValue(), wxString(40, ' '));
+    ASSERT_EQ(list->GetCount(), 3u);
+    for (unsigned k = 0; k < 3; ++k) EXPECT_EQ(list->GetString(k), shown(world.marcas[k]));
+    EXPECT_EQ(focus(), list);
+    EXPECT_THAT(world.seeks, IsEmpty());
+}
+
+TEST_F(TestDialogWindow, ArrowKeysPickEveryItemReachedWithItsStoredBytes) {
+    open();
+    key(WXK_DOWN);
+    key(WXK_DOWN);
+    key(WXK_DOWN);
+    EXPECT_THAT(world.seeks, ElementsAre(world.marcas[0], world.marcas[1], world.marcas[2]));
+    EXPECT_EQ(dialog->state().WMEDROVA, world.marcas[2]);
+    EXPECT_EQ(dialog->state().scale.VNUMERO, 4);
+    EXPECT_TRUE(dialog->weighButton()->IsEnabled());
+    EXPECT_THAT(fx.boxes.shown, IsEmpty());
+
+    key(WXK_UP);
+    EXPECT_EQ(world.seeks.back(), world.marcas[1]);
+    EXPECT_EQ(dialog->state().WMEDROVA, std::string(world.marcas[1]));
+}
+
+TEST_F(TestDialogWindow, PickInTheDroppedListRunsTheSelection) {
+    open();
+    key(WXK_DOWN, wxMOD_ALT);  // drops the list
+    key(WXK_DOWN);
+    key(WXK_DOWN);
+    key(WXK_RETURN);
+    ASSERT_EQ(world.seeks.size(), 1u);
+    EXPECT_EQ(world.seeks[0], world.marcas[dialog->modelList()->GetSelection()]);
+    EXPECT_TRUE(dialog->weighButton()->IsEnabled());
+}
+
+TEST_F(TestDialogWindow, TypingSelectsNothingAndEnterMovesOnLikeTab) {
+    open();
+    dialog->modelList()->SelectAll();
+    sim.Text("ALFA");
+    pumpFor(150ms);
+    key(WXK_RETURN);
+    EXPECT_THAT(world.seeks, IsEmpty());
+    EXPECT_FALSE(dialog->weighButton()->IsEnabled());
+    EXPECT_TRUE(dialog->IsShown());
+    // The weigh button is off, so the focus goes on to the close button.
+    EXPECT_EQ(focus(), dialog->closeButton());
+
+    dialog->modelList()->SetFocus();
+    pumpFor(100ms);
+    key(WXK_DOWN);
+    key(WXK_RETURN);
+    EXPECT_EQ(focus(), dialog->weighButton());
+    EXPECT_TRUE(dialog->IsShown());
+}
+
+TEST_F(TestDialogWindow, ClickOnTheWeighButtonShowsTheWeight) {
+    open();
+    key(WXK_DOWN);
+    click(dialog->weighButton());
+    EXPECT_EQ(world.readings, 1);
+    EXPECT_EQ(dialog->weightField()->GetValue(), " 1.234,5");
+    EXPECT_DOUBLE_EQ(dialog->state().OPESO.WPESO, 1234.5);
+    ASSERT_EQ(fx.busyWindows.windows.size(), 1u);
+    EXPECT_FALSE(fx.busyWindows.windows[0]->open);
+    EXPECT_TRUE(dialog->weighButton()->IsEnabled());  // a run leaves the button on
+}
+
+// A click, a pick and a close that reach the dialog while a box of the run is open.
+TEST_F(TestDialogWindow, ARunIsNeitherRepeatedNorChangedNorClosedUnderItsFeet) {
+    world.replies = {"SEM_SINAL", "12345"};
+    fx.boxes.answers = {true};
+    open();
+    key(WXK_DOWN);  // ALFA, model 1
+    ASSERT_TRUE(dialog->weighButton()->IsEnabled());
+
+    bool insideBox = false;
+    fx.boxes.onShow = [&](const ShownBox&) {
+        insideBox = true;
+        click(dialog->weighButton());
+        dialog->modelList()->SetFocus();
+        pumpFor(100ms);
+        key(WXK_DOWN);
+        click(dialog->closeButton());
+        insideBox = false;
+    };
+    click(dialog->weighButton());
+
+    EXPECT_EQ(fx.boxes.shown.size(), 1u);
+    EXPECT_EQ(world.readings, 2);
+    EXPECT_EQ(fx.busyWindows.windows.size(), 1u);
+    EXPECT_THAT(world.seeks, ElementsAre(world.marcas[0]));
+    EXPECT_EQ(dialog->state().scale.VNUMERO, 1);
+    EXPECT_EQ(dialog->modelList()->GetSelection(), 0);
+    EXPECT_EQ(dialog->weightField()->GetValue(), " 1.234,5");
+    // The close asked for during the run comes once the run is over.
+    EXPECT_TRUE(pumpUntil([&] { return !dialog->IsShown(); }));
+    EXPECT_FALSE(insideBox);
+}
+
+TEST_F(TestDialogWindow, CloseButtonClosesTheDialog) {
+    open();
+    click(dialog->closeButton());
+    EXPECT_TRUE(pumpUntil([&] { return !dialog->IsShown(); }));
+}
+
+// INICIA_TESTE runs the dialog modally; `script` drives it from inside its message loop.
+void runModal(World& world, std::function<void(TestDialog&)> script) {
+    bool ran = false;
+    wxTheApp->CallAfter([&] {
+        TestDialog* d = nullptr;
+        pumpUntil([&] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if ((d = dynamic_cast<TestDialog*>(w)) && d->IsShownOnScreen()) return true;
+            return false;
+        });
+        ASSERT_TRUE(d);
+        pumpFor(300ms);
+        script(*d);
+        ran = true;
+        // Never leave the test hanging in the modal loop.
+        if (pumpUntil([&] { return !d->IsModal(); }, 3000ms)) return;
+        ADD_FAILURE() << "the dialog did not close";
+        d->EndModal(wxID_CANCEL);
+    });
+    INICIA_TESTE(world.services());
+    EXPECT_TRUE(ran);
+}
+
+TEST(TestDialogModal, EscClosesFirstTheDroppedListThenTheDialog) {
+    FakeServices fx;
+    World world;
+    wxUIActionSimulator sim;
+    runModal(world, [&](TestDialog& d) {
+        sim.Char(WXK_DOWN, wxMOD_ALT);
+        pumpFor(300ms);
+        sim.Char(WXK_ESCAPE);
+        pumpFor(300ms);
+        EXPECT_TRUE(d.IsModal());  // only the list closed
+        sim.Char(WXK_ESCAPE);
+    });
+}
+
+TEST(TestDialogModal, EveryOpeningStartsAfresh) {
+    FakeServices fx;
+    World world;
+    wxUIActionSimulator sim;
+    runModal(world, [&](TestDialog& d) {
+        sim.Char(WXK_DOWN);
+        pumpFor(150ms);
+        d.state().OPESO.SetText(12);
+        EXPECT_TRUE(d.weighButton()->IsEnabled());
+        sim.Char(WXK_ESCAPE);
+    });
+    runModal(world, [&](TestDialog& d) {
+        EXPECT_EQ(d.state().scale.VNUMERO, 0);
+        EXPECT_EQ(d.state().scale.VENVIA1, std::string(20, ' '));
+        EXPECT_EQ(d.state().WMEDROVA, std::string(40, ' '));
+        EXPECT_EQ(d.weightField()->GetValue(), "     0,0");
+        EXPECT_FALSE(d.weighButton()->IsEnabled());
+        d.Close();
+    });
+}
+
+}  // namespace
+}  // namespace korvalin::weighing
