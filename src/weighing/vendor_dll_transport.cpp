@@ -2,8 +2,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
+#include "platform/serial/comm.h"
 #include "platform/services.h"
+#include "shell/busy_window.h"
+#include "weighing/direct_transport.h"
 
 namespace korvalin::weighing {
 
@@ -13,11 +17,11 @@ constexpr std::string_view kLibraryName = "peso32.dll";
 constexpr std::string_view kLoadFailure =
     "Erro ao Carregar a DLL, Favor Verificar se na pasta do sistema existe o arquivo (peso32.dll)";
 constexpr std::string_view kLoadFailureTitle = "Aviso do sistema";
-constexpr std::string_view kNoSignal = "SEM_SINAL";
 constexpr double kAfterLoadMs = 300;
 constexpr double kBeforeReadingMs = 800;
 constexpr int kPassWithoutReading = 20;  // at most 19 readings
 constexpr long long kReplyCharacters = 7;
+constexpr double kBeforeClosingMs = 200;
 
 // The loader's handles are addresses; the numbers 1 to 32 never name a loaded library.
 bool isLoadedHandle(platform::LibraryHandle h) {
@@ -47,13 +51,6 @@ void ReadingBuffer::blank() {
     memory_.data()[kCharacters] = '\0';
 }
 
-std::string vendorModeString(const text::Number& porta, const text::Number& baud,
-                             const text::Number& wordbit, const text::Number& stopbit) {
-    const int portDigits = std::round(porta.value) < 10 ? 1 : 2;
-    return "COM" + text::numberText(porta.value, portDigits) + ":" + text::numberDigits(baud) + ",e," +
-           text::numberDigits(wordbit) + "," + text::numberDigits(stopbit);
-}
-
 std::optional<std::int32_t> ABRE_PORTA_ZORVADI(const std::string& cMode) {
     std::string mode = cMode;  // the export gets its own NUL-terminated copy
     return callExport("ConfiguraRs", mode.data());
@@ -78,7 +75,7 @@ std::string PESO_ZORVADI_DLL(WeighingRun& /*run*/, const text::Number& porta, co
     platform::MILLISEC(kAfterLoadMs);
 
     if (isLoadedHandle(TDLL_ZORVADI)) {
-        ABRE_PORTA_ZORVADI(vendorModeString(porta, baud, wordbit, stopbit));
+        ABRE_PORTA_ZORVADI(serialModeString(porta, baud, "e", wordbit, stopbit));
         for (;;) {
             ++pass;
             buffer.blank();
@@ -91,6 +88,29 @@ std::string PESO_ZORVADI_DLL(WeighingRun& /*run*/, const text::Number& porta, co
 
     platform::FREELIBRARY(TDLL_ZORVADI);
     return text::cut(buffer.characters(), 1, kReplyCharacters);
+}
+
+std::string PESO_ZORVADI(WeighingRun& run, const text::Number& porta, const text::Number& baud,
+                         const text::Number& wordbit, const text::Number& stopbit, std::string_view envia1,
+                         std::string_view envia2, const text::Number& totalbit, std::string_view parity) {
+    const long handle = ABRIRPORTA(run, porta, baud, wordbit, stopbit, envia1, envia2, parity);
+    if (handle == 0) {
+        shell::FIM_RUN(run.ODLGHABLA);
+        platform::boxes().information("Erro ao Buscar o Peso", "Aviso do Sistema");
+        run.VERRO = std::string("S");  // a plain assignment trips a false GCC 12 -Wrestrict
+        return {};
+    }
+    const double wait = std::trunc(run.scale.VMILESEG.value);
+    for (int reading = 1; reading <= kSerialVariantReadings; ++reading) {
+        platform::MILLISEC(wait > 0 ? wait : 0);
+        std::string reply = text::cut(BUSCA_PESO2(handle, totalbit), 1, kReplyCharacters);
+        if (static_cast<long long>(text::trimmed(reply).size()) < kReplyCharacters) continue;
+        platform::MILLISEC(kBeforeClosingMs);
+        platform::serial::CLOSECOMM(handle);
+        return reply;
+    }
+    platform::serial::CLOSECOMM(handle);
+    return std::string(kNoSignal);
 }
 
 }  // namespace korvalin::weighing

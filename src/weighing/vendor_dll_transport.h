@@ -37,10 +37,6 @@ private:
     platform::GuardedBuffer memory_;
 };
 
-// The serial mode string the library is configured with; the parity is always even.
-std::string vendorModeString(const text::Number& porta, const text::Number& baud,
-                             const text::Number& wordbit, const text::Number& stopbit);
-
 // One attempt: the reply text (7 characters of the reading) or "SEM_SINAL" when the
 // library cannot be loaded. Writes nothing of the run state.
 std::string PESO_ZORVADI_DLL(WeighingRun& run, const text::Number& porta, const text::Number& baud,
@@ -52,5 +48,17 @@ std::optional<std::int32_t> ABRE_PORTA_ZORVADI(const std::string& cMode);
 // LePeso of the library in TDLL_ZORVADI, writing into cBuf; empty when the library lacks
 // the export (then cBuf is untouched).
 std::optional<std::int32_t> BUSCA_PESO_ZORVADI(ReadingBuffer& cBuf);
+
+// The same scales read over the COM port directly instead of through the library; the
+// weighing does not use it. The port is opened once (requests sent once), then read
+// every MILESEG milliseconds until the first 7 characters of a reply, trimmed, are 7
+// characters long; those are returned after 200 ms and the port is closed. After
+// kSerialVariantReadings readings without such a reply the port is closed and the
+// answer is "SEM_SINAL". A port that cannot be opened is reported ("Erro ao Buscar o
+// Peso"), run.VERRO becomes "S" and the answer is empty.
+inline constexpr int kSerialVariantReadings = 19;
+std::string PESO_ZORVADI(WeighingRun& run, const text::Number& porta, const text::Number& baud,
+                         const text::Number& wordbit, const text::Number& stopbit, std::string_view envia1,
+                         std::string_view envia2, const text::Number& totalbit, std::string_view parity);
 
 }  // namespace korvalin::weighing

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/fake_comm.h"
 #include "support/fakes.h"
 #include "support/pty_pair.h"
 #include "weighing/peso32_standin.h"
@@ -198,21 +201,6 @@ TEST(VendorDllTransport, Port15ConfiguresTheLibraryWithCOM15) {
     EXPECT_EQ(dll.count("ConfiguraRs COM15:4800,e,7,2"), 1);
 }
 
-TEST(VendorDllTransport, ModeString) {
-    struct Case {
-        text::Number porta, baud, data, stop;
-        std::string mode;
-    };
-    const Case cases[] = {
-        {{2, 2, 0}, {9600, 6, 0}, {8, 1, 0}, {1, 1, 0}, "COM2:9600,e,8,1"},
-        {{9, 2, 0}, {19200, 6, 0}, {7, 2, 0}, {2, 2, 0}, "COM9:19200,e,7,2"},
-        {{10, 2, 0}, {4800, 6, 0}, {8, 1, 0}, {1, 1, 0}, "COM10:4800,e,8,1"},
-        {{99, 2, 0}, {1200, 6, 0}, {8, 1, 0}, {1, 1, 0}, "COM99:1200,e,8,1"},
-        {2, 9600, 8, 1, "COM2:9600,e,8,1"},  // computed numbers
-    };
-    for (const auto& c : cases) EXPECT_EQ(vendorModeString(c.porta, c.baud, c.data, c.stop), c.mode);
-}
-
 TEST(ReadingBufferDeathTest, TheLibraryCannotWritePastTheNul) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ReadingBuffer b;
@@ -255,6 +243,68 @@ TEST(VendorDllTransport, StandInWithoutItsPortKeepsReportingErro1) {
     s.scale.VPORTA = text::Number(3, 2, 0);
     EXPECT_EQ(s.attempt(), kSevenBlanks);
     EXPECT_EQ(dll.count("LePeso"), 19);
+}
+
+// The serial variant, over scripted comm calls: each entry is what one polling read
+// finds complete (a TOTALBIT of 7).
+struct SerialVariant {
+    FakeServices fx;
+    korvalin::testing::FakeCommPorts comm;
+    Scale7 s;
+    std::deque<std::string> replies;
+    explicit SerialVariant(std::deque<std::string> r) : replies(std::move(r)) {
+        s.scale.VMILESEG = text::Number(250, 5, 0);
+        s.scale.VTOTALBIT = text::Number(7, 3, 0);
+        s.scale.VENVIA1 = "CHR(5)";
+        comm.onRead = [this](long, std::string& buffer) -> long {
+            if (replies.empty()) return 0;
+            std::string r = replies.front();
+            replies.pop_front();
+            std::copy_n(r.begin(), std::min(r.size(), buffer.size()), buffer.begin());
+            return static_cast<long>(r.size());
+        };
+        shell::MSGRUN(s.run.ODLGHABLA, "Buscando Peso Eletronico Aguarde...");
+    }
+    std::string attempt() {
+        return PESO_ZORVADI(s.run, s.scale.VPORTA, s.scale.VBAUD, s.scale.VWORDBIT, s.scale.VSTOPBIT,
+                            s.scale.VENVIA1, s.scale.VENVIA2, s.scale.VTOTALBIT, "n");
+    }
+    int count(const std::string& prefix) const {
+        int n = 0;
+        for (const auto& l : comm.log) n += l.rfind(prefix, 0) == 0;
+        return n;
+    }
+};
+
+TEST(VendorSerialVariant, ReadsUntilSevenCharactersSurviveTrimming) {
+    SerialVariant v({"/      ", " 012345", "012345 ", "0012345"});
+    EXPECT_EQ(v.attempt(), "0012345");
+    EXPECT_EQ(v.count("WRITECOMM"), 1);  // requests only once, at the opening
+    EXPECT_EQ(v.count("OPENCOMM"), 1);
+    EXPECT_EQ(v.count("CLOSECOMM"), 1);
+    EXPECT_TRUE(v.comm.openHandles.empty());
+    // 100 after the request, the MILESEG wait before each of the 4 readings, 200 at the end.
+    EXPECT_EQ(v.fx.clock.sleeps, (std::vector<double>{100, 250, 250, 250, 250, 200}));
+    EXPECT_EQ(v.s.run.VERRO, "N");
+}
+
+TEST(VendorSerialVariant, GivesUpAfterItsReadingsWithThePortClosed) {
+    SerialVariant v(std::deque<std::string>(40, "/      "));
+    EXPECT_EQ(v.attempt(), "SEM_SINAL");
+    EXPECT_EQ(v.comm.reads, kSerialVariantReadings);
+    EXPECT_TRUE(v.comm.openHandles.empty());
+    EXPECT_EQ(v.s.run.VERRO, "N");
+}
+
+TEST(VendorSerialVariant, APortThatCannotBeOpenedEndsTheWeighing) {
+    SerialVariant v({"0012345"});
+    v.comm.openAnswer = 0;
+    EXPECT_EQ(v.attempt(), "");
+    EXPECT_EQ(v.s.run.VERRO, "S");
+    ASSERT_EQ(v.fx.boxes.shown.size(), 2u);
+    EXPECT_EQ(v.fx.boxes.shown[1], (ShownBox{BoxKind::Information, "Erro ao Buscar o Peso", "Aviso do Sistema"}));
+    EXPECT_FALSE(v.fx.busyWindows.windows[0]->open);
+    EXPECT_EQ(v.comm.reads, 0);
 }
 
 }  // namespace
