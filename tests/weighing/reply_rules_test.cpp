@@ -77,6 +77,8 @@ std::vector<Case> cases() {
         weightCase("m8_without_D_first_seven", 8, "001234567", 12345),
         weightCase("m9_E_six_digits", 9, "E012345", 12345),
         weightCase("m9_E_five_once_trimmed", 9, "E 12345", 0),
+        // The system's trim leaves a trailing CR, so it counts towards the length.
+        weightCase("m9_trailing_CR_counts", 9, "E12345\r", 12345),
         failCase("m9_H_negative", 9, "H012345", kNegative, false),
         failCase("m10_F_zero_on_scale", 10, "F012345", kZeroOnScale, false),
         weightCase("m10_G_falls_to_the_D_cut", 10, "G0D123456", 123456),
