@@ -1,6 +1,7 @@
 // The program's entry: it wires the commands of every part into the shell.
 #include "platform/table/table.h"
 #include "registry/scale_table.h"
+#include "shell/wx/about_box.h"
 #include "shell/wx/program.h"
 
 int main(int argc, char** argv) {
@@ -9,7 +10,7 @@ int main(int argc, char** argv) {
     //   commands.abreDbf = ...;        the scale table, opened at start
     //   commands.iniciaTeste = ...;    the test dialog
     //   commands.pesqMdv = ...;        the registry dialog
-    //   commands.sobre = ...;          the about box
+    commands.sobre = korvalin::shell::SOBRE;
     //   commands.buscaBuffer = ...;    the capture tool
     //   commands.closeAllTables = ...; the table engine's close-all, for the exit
     commands.abreDbf = korvalin::registry::ABRE_DBF;

@@ -7,6 +7,7 @@
 
 #include "platform/text.h"
 #include "shell/wx/guard.h"
+#include "shell/wx/placement.h"
 #include "shell/wx/resources.h"
 
 namespace korvalin::shell {
@@ -96,7 +97,7 @@ wxWindow* mainWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
 std::unique_ptr<platform::BusyWindowView> WxBusyWindows::open(std::string_view oemText) {
     auto* dialog = new BusyDialog(mainWindow(), oemText);
     platform::DOEVENTS();
-    dialog->CentreOnScreen();
+    centreOnScreenWhenShown(dialog);
     dialog->Show();
     dialog->repaintNow();
     return std::make_unique<WxBusyView>(dialog);

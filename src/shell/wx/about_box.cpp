@@ -1,0 +1,138 @@
+#include "shell/wx/about_box.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/hyperlink.h>
+#include <wx/settings.h>
+#include <wx/image.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include "platform/cp1252_literal.h"
+#include "platform/text.h"
+#include "shell/about_texts.h"
+#include "shell/wx/guard.h"
+#include "shell/wx/placement.h"
+#include "shell/wx/resources.h"
+
+namespace korvalin::shell {
+
+using namespace korvalin::literals;
+
+namespace {
+
+wxString fromAnsi(std::string_view s) { return wxString::FromUTF8(text::cp1252ToUtf8(s)); }
+
+const wxFont& dialogFont() {
+    static wxFont font(wxFontInfo(wxSize(0, 13)).FaceName("Arial").Family(wxFONTFAMILY_SWISS));
+    return font;
+}
+
+// No control of the box is reached with Tab.
+class CloseButton final : public wxButton {
+public:
+    using wxButton::wxButton;
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+};
+
+class WebLink final : public wxGenericHyperlinkCtrl {
+public:
+    using wxGenericHyperlinkCtrl::wxGenericHyperlinkCtrl;
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+};
+
+wxWindow* activeWindow() {
+    if (wxWindow* w = wxGetActiveWindow()) return wxGetTopLevelParent(w);
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+}  // namespace
+
+std::function<void(const std::string&)>& aboutLinkOpener() {
+    static std::function<void(const std::string&)> opener = [](const std::string& url) {
+        wxLaunchDefaultBrowser(wxString::FromUTF8(url));
+    };
+    return opener;
+}
+
+std::string kitVersionText() {
+    wxVersionInfo v = wxGetLibraryVersionInfo();
+    return std::string(v.GetName().utf8_str()) + " " + std::to_string(v.GetMajor()) + "." +
+           std::to_string(v.GetMinor()) + "." + std::to_string(v.GetMicro());
+}
+
+wxDialog* buildAboutBox(wxWindow* owner) {
+    auto* box = new wxDialog(owner, wxID_ANY, fromAnsi("Informações da Quenmar Informática Ltda"_w),
+                             wxPoint(110, 100), wxSize(600, 350), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    box->SetIcon(loadIcon(1004));
+    box->SetFont(dialogFont());
+    box->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+
+    // 1. The logo, stretched with white transparent.
+    wxImage logo = loadBitmap(1003).ConvertToImage().Scale(173, 182, wxIMAGE_QUALITY_NORMAL);
+    new wxStaticBitmap(box, wxID_ANY, whiteTransparent(wxBitmap(logo)), wxPoint(415, 15), wxSize(173, 182),
+                       0, "oOwnerbutton1");
+
+    const MakerIdentity& m = maker();
+    auto label = [&](const std::string& text, int top) {
+        auto* l = new wxStaticText(box, wxID_ANY, fromAnsi(text), wxPoint(20, top));
+        l->SetFont(dialogFont());
+        return l;
+    };
+    label(m.companyLine, 10);
+    label(m.addressLine, 40);
+    label(m.townLine, 70);
+    label(m.phoneLine, 100);
+
+    auto* link = new WebLink(box, wxID_ANY, fromAnsi(m.webLine), wxString::FromUTF8(m.webAddress),
+                             wxPoint(20, 130), wxSize(230, 22), wxHL_ALIGN_LEFT | wxNO_BORDER);
+    wxFont underlined = dialogFont();
+    underlined.SetUnderlined(true);
+    link->SetFont(underlined);
+    link->SetNormalColour(wxColour(0, 0, 255));
+    link->SetHoverColour(wxColour(255, 0, 0));
+    link->SetVisitedColour(wxColour(5, 34, 143));
+    link->SetName("oLink");
+    link->Bind(wxEVT_HYPERLINK, guarded([link](wxHyperlinkEvent&) {
+                   aboutLinkOpener()(std::string(link->GetURL().utf8_str()));
+                   link->SetVisited(true);
+                   link->SetFocus();
+                   link->Refresh();
+               }));
+
+    label(m.emailLine, 160);
+    label(m.programmerLine, 185);
+    // The lines built from the versions and the identity functions, once, here.
+    label(compilerLine(kitVersionText()), 210);
+    label(updateLine(), 240);
+    label(versionLine(), 270);
+
+    auto* close = new CloseButton(box, wxID_OK, "&Fechar", wxPoint(480, 270), wxSize(100, 38));
+    close->SetFont(dialogFont());
+    close->SetBitmap(loadBitmap(1005), wxLEFT);
+    close->SetToolTip("Clique aqui para Fechar");
+    close->SetDefault();
+    close->Bind(wxEVT_BUTTON, guarded([box](wxCommandEvent&) { box->EndModal(wxID_OK); }));
+
+    // Esc and Enter close the box from wherever the focus is.
+    box->Bind(wxEVT_CHAR_HOOK, guarded([box](wxKeyEvent& e) {
+                  int k = e.GetKeyCode();
+                  if (k == WXK_ESCAPE || k == WXK_RETURN || k == WXK_NUMPAD_ENTER) {
+                      if (box->IsModal()) box->EndModal(k == WXK_ESCAPE ? wxID_CANCEL : wxID_OK);
+                      return;
+                  }
+                  e.Skip();
+              }));
+    centreOnScreenWhenShown(box);
+    return box;
+}
+
+void SOBRE() {
+    wxDialog* box = buildAboutBox(activeWindow());
+    box->ShowModal();
+    box->Destroy();
+}
+
+}  // namespace korvalin::shell

@@ -1,0 +1,170 @@
+#include "shell/wx/about_box.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/hyperlink.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/uiaction.h>
+
+#include "platform/text.h"
+#include "shell/about_texts.h"
+#include "shell/identity.h"
+#include "support/wx/gui_driver.h"
+
+namespace korvalin::shell {
+namespace {
+
+using testing::pumpFor;
+using testing::pumpUntil;
+
+std::string ansi(const wxString& s) { return text::utf8ToCp1252(std::string(s.utf8_str())); }
+
+std::vector<wxWindow*> controls(wxDialog* box) {
+    std::vector<wxWindow*> out;
+    for (wxWindow* w : box->GetChildren()) out.push_back(w);
+    return out;
+}
+
+// Runs the box modally; `whileOpen` runs inside its loop once it is on screen.
+int runModal(wxDialog* box, std::function<void()> whileOpen) {
+    box->CallAfter([box, whileOpen] {
+        pumpUntil([box] { return box->IsShownOnScreen(); });
+        pumpFor(std::chrono::milliseconds(150));
+        whileOpen();
+    });
+    return box->ShowModal();
+}
+
+TEST(AboutBox, TwelveControlsWithTheirTextsAndPlaces) {
+    wxDialog* box = buildAboutBox(nullptr);
+    auto c = controls(box);
+    ASSERT_EQ(c.size(), 12u);
+    EXPECT_EQ(ansi(box->GetTitle()), "Informa\xE7\xF5" "es da Quenmar Inform\xE1tica Ltda");
+
+    auto* logo = dynamic_cast<wxStaticBitmap*>(c[0]);
+    ASSERT_TRUE(logo);
+    EXPECT_EQ(logo->GetName(), "oOwnerbutton1");
+    EXPECT_EQ(logo->GetPosition(), wxPoint(415, 15));
+    EXPECT_EQ(logo->GetBitmap().GetSize(), wxSize(173, 182));
+
+    const MakerIdentity& m = maker();
+    const std::pair<std::string, int> lines[] = {
+        {m.companyLine, 10}, {m.addressLine, 40}, {m.townLine, 70}, {m.phoneLine, 100},
+        {m.webLine, 130}, {m.emailLine, 160}, {m.programmerLine, 185},
+        {compilerLine(kitVersionText()), 210}, {updateLine(), 240}, {versionLine(), 270}};
+    for (int i = 0; i < 10; ++i) {
+        wxWindow* w = c[static_cast<size_t>(i) + 1];
+        EXPECT_EQ(ansi(w->GetLabel()), lines[i].first) << "control " << i + 2;
+        EXPECT_EQ(w->GetPosition(), wxPoint(20, lines[i].second)) << "control " << i + 2;
+        EXPECT_EQ(w->GetFont().GetPixelSize().GetHeight(), 13) << "control " << i + 2;
+    }
+    EXPECT_TRUE(dynamic_cast<wxHyperlinkCtrlBase*>(c[5]));
+    EXPECT_THAT(ansi(c[1]->GetLabel()), ::testing::StartsWith("Quenmar Inform\xE1tica - "));
+    EXPECT_THAT(ansi(c[2]->GetLabel()), ::testing::HasSubstr(" - Cep:"));
+    EXPECT_THAT(ansi(c[4]->GetLabel()), ::testing::StartsWith("Fone:"));
+    EXPECT_THAT(ansi(c[6]->GetLabel()), ::testing::StartsWith("E-mail-Msn:"));
+    EXPECT_THAT(ansi(c[7]->GetLabel()), ::testing::StartsWith("Programador Responsavel.: "));
+    EXPECT_EQ(ansi(c[10]->GetLabel()), " Vers\xE3o: 1.0004");
+    EXPECT_EQ(ansi(c[9]->GetLabel()), "Data da Ultima Atualiza\xE7\xE3o.: " + DATA_HORA_ARQ(NOMEEXECUTAVEL()));
+    // Line 9 names the versions that are really in use.
+    EXPECT_THAT(ansi(c[8]->GetLabel()), ::testing::HasSubstr(" + wxWidgets 3.2"));
+    EXPECT_THAT(ansi(c[8]->GetLabel()), ::testing::StartsWith("Vers\xE3o Compilador.: "));
+    // A long line is shown whole.
+    EXPECT_GE(c[8]->GetSize().GetWidth(), c[8]->GetTextExtent(c[8]->GetLabel()).GetWidth());
+
+    auto* close = dynamic_cast<wxButton*>(c[11]);
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->GetLabel(), "&Fechar");
+    EXPECT_EQ(close->GetPosition(), wxPoint(480, 270));
+    EXPECT_EQ(close->GetSize(), wxSize(100, 38));
+    EXPECT_EQ(close->GetToolTipText(), "Clique aqui para Fechar");
+    EXPECT_TRUE(close->GetBitmap().IsOk());
+    EXPECT_EQ(close->GetBitmap().GetSize(), wxSize(32, 32));
+    for (wxWindow* w : c) EXPECT_FALSE(w->AcceptsFocusFromKeyboard()) << "no tab stops";
+    box->Destroy();
+}
+
+TEST(AboutBox, CentredOnTheScreen) {
+    wxDialog* box = buildAboutBox(nullptr);
+    wxRect where;
+    runModal(box, [&] {
+        where = box->GetScreenRect();
+        box->EndModal(wxID_OK);
+    });
+    wxRect screen = wxDisplay(0u).GetGeometry();
+    EXPECT_NEAR(where.GetWidth(), 600, 2);
+    EXPECT_NEAR(where.x + where.width / 2, screen.width / 2, 12);
+    EXPECT_NEAR(where.y + where.height / 2, screen.height / 2, 40);
+    box->Destroy();
+}
+
+TEST(AboutBox, LinkOpensTheAddressTurnsVisitedAndTheBoxStaysOpen) {
+    std::vector<std::string> opened;
+    auto before = aboutLinkOpener();
+    aboutLinkOpener() = [&](const std::string& url) { opened.push_back(url); };
+    wxDialog* box = buildAboutBox(nullptr);
+    auto* link = dynamic_cast<wxHyperlinkCtrlBase*>(controls(box)[5]);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->GetNormalColour(), wxColour(0, 0, 255));
+    EXPECT_EQ(link->GetHoverColour(), wxColour(255, 0, 0));
+    EXPECT_EQ(link->GetVisitedColour(), wxColour(5, 34, 143));
+    EXPECT_FALSE(link->GetVisited());
+    bool stillOpen = false;
+    wxColour hover;
+    runModal(box, [&] {
+        wxUIActionSimulator sim;
+        sim.MouseMove(link->GetScreenPosition() + wxPoint(20, 8));
+        pumpUntil([&] { return link->GetForegroundColour() == wxColour(255, 0, 0); }, std::chrono::milliseconds(1000));
+        hover = link->GetForegroundColour();
+        sim.MouseClick();
+        pumpUntil([&] { return !opened.empty(); });
+        pumpFor(std::chrono::milliseconds(100));
+        stillOpen = box->IsModal() && box->IsShown();
+        box->EndModal(wxID_OK);
+    });
+    aboutLinkOpener() = before;
+    EXPECT_EQ(hover, wxColour(255, 0, 0));
+    EXPECT_THAT(opened, ::testing::ElementsAre(maker().webAddress));
+    EXPECT_TRUE(link->GetVisited());
+    EXPECT_TRUE(stillOpen);
+    box->Destroy();
+}
+
+TEST(AboutBox, EscEnterTheButtonAndTheCloseBoxCloseIt) {
+    enum How { Esc, Enter, Button, CloseBox };
+    for (How how : {Esc, Enter, Button, CloseBox}) {
+        wxDialog* box = buildAboutBox(nullptr);
+        bool ended = false;
+        box->CallAfter([&] {
+            // Ends the test's loop if the box did not close.
+            wxTheApp->CallAfter([&] {});
+        });
+        runModal(box, [&, how] {
+            wxUIActionSimulator sim;
+            switch (how) {
+                case Esc: sim.Char(WXK_ESCAPE); break;
+                case Enter: sim.Char(WXK_RETURN); break;
+                case Button: {
+                    wxWindow* b = box->FindWindow(wxID_OK);
+                    sim.MouseMove(b->GetScreenPosition() + wxPoint(50, 19));
+                    sim.MouseClick();
+                    break;
+                }
+                case CloseBox: box->Close(); break;
+            }
+            ended = pumpUntil([&] { return !box->IsModal(); }, std::chrono::milliseconds(2000));
+            if (!ended) box->EndModal(wxID_ABORT);
+        });
+        EXPECT_TRUE(ended) << "case " << how;
+        box->Destroy();
+        pumpFor(std::chrono::milliseconds(50));
+    }
+}
+
+}  // namespace
+}  // namespace korvalin::shell
