@@ -34,6 +34,8 @@ std::vector<wxWindow*> controls(wxDialog* box) {
 int runModal(wxDialog* box, std::function<void()> whileOpen) {
     box->CallAfter([box, whileOpen] {
         pumpUntil([box] { return box->IsShownOnScreen(); });
+        box->Raise();
+        pumpUntil([box] { return box->IsActive(); });
         pumpFor(std::chrono::milliseconds(150));
         whileOpen();
     });
@@ -140,10 +142,6 @@ TEST(AboutBox, EscEnterTheButtonAndTheCloseBoxCloseIt) {
     for (How how : {Esc, Enter, Button, CloseBox}) {
         wxDialog* box = buildAboutBox(nullptr);
         bool ended = false;
-        box->CallAfter([&] {
-            // Ends the test's loop if the box did not close.
-            wxTheApp->CallAfter([&] {});
-        });
         runModal(box, [&, how] {
             wxUIActionSimulator sim;
             switch (how) {
