@@ -3,6 +3,7 @@
 #include "registry/scale_table.h"
 #include "shell/wx/about_box.h"
 #include "shell/wx/program.h"
+#include "weighing/wx/test_dialog.h"
 
 int main(int argc, char** argv) {
     korvalin::shell::Commands commands;
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     //   commands.buscaBuffer = ...;    the capture tool
     //   commands.closeAllTables = ...; the table engine's close-all, for the exit
     commands.abreDbf = korvalin::registry::ABRE_DBF;
+    commands.iniciaTeste = [] { korvalin::weighing::INICIA_TESTE(); };
     commands.closeAllTables = korvalin::platform::table::closeAll;
     return korvalin::shell::runProgram(argc, argv, commands);
 }

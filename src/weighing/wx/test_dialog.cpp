@@ -114,6 +114,12 @@ TestDialog::TestDialog(wxWindow* parent, TestDialogServices services)
     state_.OPESO.SetText(0);
     OPESO_->Disable();
     OMEDROVA_->SetFocus();
+    // The kit selects the whole edit field when it takes the focus; 40 selected blanks
+    // look like a fault, so the caret just waits at the start.
+    CallAfter([this] {
+        OMEDROVA_->SelectNone();
+        OMEDROVA_->SetInsertionPoint(0);
+    });
 
     OMEDROVA_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& e) { onPick(e.GetSelection()); });
     OMEDROVA_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
