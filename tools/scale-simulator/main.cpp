@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -184,8 +185,9 @@ public:
         : file_(std::move(file)), line_(platform::serial::comName(com) + "=" + path + "  # scale-simulator") {
         auto lines = readLines();
         lines.push_back(line_);
-        if (auto slash = file_.rfind('/'); slash != std::string::npos)
-            (void)std::system(("mkdir -p '" + file_.substr(0, slash) + "'").c_str());
+        std::error_code ec;
+        if (auto parent = std::filesystem::path(file_).parent_path(); !parent.empty())
+            std::filesystem::create_directories(parent, ec);
         writeLines(lines);
     }
     ~MappingEntry() {
