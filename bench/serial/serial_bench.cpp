@@ -5,7 +5,7 @@
 // Each attempt runs against the scale simulator on a pseudo-terminal mapped to COM4.
 // The clock sleeps for real and adds up what it was asked to sleep; "overhead_ms" is the
 // wall time of the attempt minus those waits (MILESEG, the 100 ms after each request and
-// the 100 ms pauses of the polling).
+// the 100 ms pauses of the polling); "own_ms" leaves out the sleeps' late wake-ups too.
 
 #include <signal.h>
 #include <spawn.h>
@@ -34,11 +34,14 @@ using namespace korvalin;
 
 class CountingClock final : public platform::Clock {
 public:
-    double asked = 0;
+    double asked = 0;  // what the transport asked for
+    double slept = 0;  // what the sleeps really took (the system wakes a little late)
     void sleepMs(double ms) override {
         if (ms <= 0) return;
         asked += ms;
+        auto t0 = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
+        slept += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     }
     std::int64_t nowMs() override { return platform::systemClock().nowMs(); }
 };
@@ -93,20 +96,24 @@ void runAttempts(benchmark::State& state, const std::vector<std::string>& simula
     auto before = platform::install({&boxes, nullptr, nullptr, &clock, nullptr});
     weighing::SelectedScale scale;
     scale.VMILESEG = 0;
-    double overhead = 0, worst = 0;
+    double overhead = 0, worst = 0, own = 0;
     for (auto _ : state) {
         weighing::WeighingRun run(scale);
         clock.asked = 0;
+        clock.slept = 0;
         auto t0 = std::chrono::steady_clock::now();
         std::string reply = weighing::BUSCA_PESO_DIRETO(run, {4, 2, 0}, 9600, 8, 1, request, "", totalbit, "n");
         double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         if (reply.substr(0, expectedStart.size()) != expectedStart) state.SkipWithError("unexpected reply");
         overhead += wall - clock.asked;
         worst = std::max(worst, wall - clock.asked);
+        own += wall - clock.slept;
     }
     platform::install(before);
     state.counters["overhead_ms"] = benchmark::Counter(overhead / static_cast<double>(state.iterations()));
     state.counters["worst_overhead_ms"] = worst;
+    // The transport's own work: the overhead without the late wake-ups of the sleeps.
+    state.counters["own_ms"] = benchmark::Counter(own / static_cast<double>(state.iterations()));
 }
 
 // A scale that answers ENQ at once: open, configure, send, 100 ms, first read, close.
