@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include <gtk/gtk.h>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -39,6 +41,14 @@ const wxFont& cachedFont(int pixelHeight) {
 void fitLabel(wxStaticText* label) {
     wxSize text = label->GetTextExtent(label->GetLabel());
     label->SetSize(wxSize(text.x + 2, text.y));
+}
+
+// The drop-down arrow of a combo box is a focus stop of its own in GTK; in this dialog
+// Tab goes from the model list straight to the next control.
+void arrowTakesNoFocus(GtkWidget* widget, gpointer) {
+    if (GTK_IS_TOGGLE_BUTTON(widget)) gtk_widget_set_can_focus(widget, FALSE);
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), arrowTakesNoFocus, nullptr);
 }
 
 // The next control after `from` in tab order that can take the focus, wrapping around.
@@ -82,6 +92,7 @@ TestDialog::TestDialog(wxWindow* parent, TestDialogServices services)
     OMEDROVA_ = new wxComboBox(this, wxID_ANY, ansi(state_.WMEDROVA), wxPoint(200, 40),
                                wxSize(300, 22), items, wxCB_DROPDOWN | wxTE_PROCESS_ENTER,
                                wxDefaultValidator, "oMEDROVA");
+    arrowTakesNoFocus(OMEDROVA_->GetHandle(), nullptr);
     OMEDROVA_->SetToolTip("Escolha a Medrova Que Deseja Realizar os Teste de busca de Peso");
 
     OPESO_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(100, 80), wxSize(150, 40),

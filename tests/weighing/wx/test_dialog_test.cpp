@@ -225,6 +225,19 @@ TEST_F(TestDialogWindow, TypingSelectsNothingAndEnterMovesOnLikeTab) {
     EXPECT_TRUE(dialog->IsShown());
 }
 
+TEST_F(TestDialogWindow, TabSkipsTheWeightFieldAndTheDisabledButton) {
+    open();
+    key(WXK_TAB);
+    EXPECT_EQ(focus(), dialog->closeButton());
+    key(WXK_TAB, wxMOD_SHIFT);
+    EXPECT_EQ(focus(), dialog->modelList());
+    key(WXK_DOWN);  // a complete model: the weigh button is a tab stop now
+    key(WXK_TAB);
+    EXPECT_EQ(focus(), dialog->weighButton());
+    key(WXK_TAB);
+    EXPECT_EQ(focus(), dialog->closeButton());
+}
+
 TEST_F(TestDialogWindow, ClickOnTheWeighButtonShowsTheWeight) {
     open();
     key(WXK_DOWN);
