@@ -1,5 +1,5 @@
-// Whole weighings of models 7 and 19 through the weighing loop, the vendor library road
-// with the stand-in "peso32.dll" and the models' reply rule.
+// Whole weighings of models 7 and 19 over the program's own roads: the weighing loop, the
+// vendor library road with the stand-in "peso32.dll", and the models' reply rule.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,6 @@
 #include "platform/cp1252_literal.h"
 #include "support/fakes.h"
 #include "weighing/peso32_standin.h"
-#include "weighing/reply_rules.h"
-#include "weighing/vendor_dll_transport.h"
 #include "weighing/weighing_loop.h"
 
 namespace korvalin::weighing {
@@ -23,26 +21,6 @@ using korvalin::testing::FakeServices;
 using korvalin::testing::Peso32StandIn;
 using korvalin::testing::ShownBox;
 using ::testing::ElementsAre;
-
-// Outside a remote-desktop session; any other road taken fails the test.
-WeighingRoads vendorRoads() {
-    WeighingRoads r;
-    r.OS_ISWTSCLIENT = [] { return false; };
-    r.BUSCA_PESO_REMOTO = [](WeighingRun&, auto&&...) {
-        ADD_FAILURE() << "remote road taken";
-        return std::string();
-    };
-    r.BUSCA_PESO_DIRETO = [](WeighingRun&, auto&&...) {
-        ADD_FAILURE() << "direct road taken";
-        return std::string();
-    };
-    r.PESO_ZORVADI_DLL = [](WeighingRun& run, const text::Number& porta, const text::Number& baud,
-                            const text::Number& data, const text::Number& stop) {
-        return PESO_ZORVADI_DLL(run, porta, baud, data, stop);
-    };
-    r.replyRule = applyReplyRule;
-    return r;
-}
 
 struct Dialog {
     TestDialogState state;
@@ -67,7 +45,7 @@ TEST(VendorDllWeighing, Model7WeighsAfterARefusedReading) {
     dll.script({"ERRO 2", "0012345"});
     Dialog d(7);
 
-    BUSCA_PESO(d.state, vendorRoads());
+    BUSCA_PESO(d.state, realRoads());
 
     EXPECT_EQ(d.drawn.back(), " 1.234,5");
     EXPECT_DOUBLE_EQ(d.state.OPESO.WPESO, 1234.5);
@@ -87,7 +65,7 @@ TEST(VendorDllWeighing, Model19TriesAgainAfterNineteenRefusals) {
     dll.script(script);
     Dialog d(19);
 
-    BUSCA_PESO(d.state, vendorRoads());
+    BUSCA_PESO(d.state, realRoads());
 
     // Seven blanks are an empty reply: the loop pauses and makes a second attempt.
     EXPECT_EQ(d.drawn.back(), "    50,0");
@@ -104,7 +82,7 @@ TEST(VendorDllWeighing, MissingLibraryAsksAtEveryAttempt) {
     Peso32StandIn none("");
     Dialog d(7);
 
-    BUSCA_PESO(d.state, vendorRoads());
+    BUSCA_PESO(d.state, realRoads());
 
     const ShownBox loadFailure{
         BoxKind::Stop, "Erro ao Carregar a DLL, Favor Verificar se na pasta do sistema existe o arquivo (peso32.dll)",
@@ -123,7 +101,7 @@ TEST(VendorDllWeighing, AZeroReadingEndsTheWeighingWithItsMessage) {
     dll.script({"0000000"});
     Dialog d(7);
 
-    BUSCA_PESO(d.state, vendorRoads());
+    BUSCA_PESO(d.state, realRoads());
 
     EXPECT_THAT(fx.boxes.shown, ElementsAre(ShownBox{BoxKind::Information, "Peso Negativo ou Zerado, Favor Verificar",
                                                      "Aviso do sistema"}));
