@@ -1,7 +1,14 @@
 #include "shell/wx/busy_window_wx.h"
 
+#include <chrono>
+#include <thread>
+
+#include <gtk/gtk.h>
+
 #include <wx/app.h>
+#include <wx/dcclient.h>
 #include <wx/dialog.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/weakref.h>
 
@@ -34,7 +41,7 @@ public:
         SetName("oDlgHabla");
         SetBackgroundColour(*wxWHITE);
         SetIcon(loadIcon(1004));
-        line_ = new wxStaticText(this, wxID_ANY, fromOem(oemText), wxPoint(45, 20), wxDefaultSize,
+        line_ = new wxStaticText(this, wxID_ANY, fromOem(oemText), wxPoint(45, 20), wxSize(465, 20),
                                  wxST_NO_AUTORESIZE, "oTimHabla");
         line_->SetFont(lineFont());
         line_->SetBackgroundColour(*wxWHITE);
@@ -46,21 +53,38 @@ public:
                  e.Skip();
              }));
         Bind(wxEVT_CLOSE_WINDOW, guarded([this](wxCloseEvent&) { Destroy(); }));
+        // The line keeps its place: no stretching of the only control over the window.
+        Bind(wxEVT_SIZE, [](wxSizeEvent&) {});
     }
 
     void setLine(std::string_view oemText) {
+        wxRect before = line_->GetRect();
         line_->SetLabel(fromOem(oemText));
         fitLine();
-        repaintNow();
+        drawNow(before.Union(line_->GetRect()));
     }
 
-    void repaintNow() {
-        // The operation sleeps after this without letting messages run: draw at once.
+    // The operation sleeps after this without letting messages run, and the kit only
+    // paints when they run: so the line is also drawn here at once, on the window itself
+    // at the line's place. The next paint draws the same pixels again.
+    void drawNow(const wxRect& area) {
+        if (!IsShownOnScreen()) return;
+        {
+            wxClientDC dc(this);
+            wxRect grown = area;
+            grown.Inflate(1);
+            dc.SetClippingRegion(wxRect(GetClientSize()).Intersect(grown));
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            dc.SetFont(line_->GetFont());
+            dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+            dc.DrawText(line_->GetLabel(), line_->GetPosition());
+        }
+        gdk_display_flush(gdk_display_get_default());
         Refresh();
-        Update();
-        line_->Refresh();
-        line_->Update();
     }
+
+    wxRect lineRect() const { return line_->GetRect(); }
 
 private:
     // The line takes the size of its text and keeps its place; what passes the window's
@@ -76,10 +100,9 @@ private:
 class WxBusyView final : public platform::BusyWindowView {
 public:
     explicit WxBusyView(BusyDialog* d) : dialog_(d) {}
-    ~WxBusyView() override = default;
 
     void setText(std::string_view oemText) override {
-        if (dialog_) dialog_->setLine(oemText);
+        if (isOpen()) dialog_->setLine(oemText);
     }
     bool isOpen() const override { return dialog_ && !dialog_->IsBeingDeleted(); }
     void close() override {
@@ -96,11 +119,25 @@ wxWindow* mainWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
 
 std::unique_ptr<platform::BusyWindowView> WxBusyWindows::open(std::string_view oemText) {
     auto* dialog = new BusyDialog(mainWindow(), oemText);
+    wxWeakRef<BusyDialog> alive(dialog);
     platform::DOEVENTS();
     centreOnScreenWhenShown(dialog);
     dialog->Show();
-    dialog->repaintNow();
-    return std::make_unique<WxBusyView>(dialog);
+    // The window manager maps the window a moment later; wait for it (briefly) so that
+    // the window is really on screen, drawn, before the operation starts its blocking work.
+    auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    while (alive && std::chrono::steady_clock::now() < limit) {
+        GtkWidget* w = dialog->GetHandle();
+        GdkWindow* g = w ? gtk_widget_get_window(w) : nullptr;
+        if (g && gdk_window_is_viewable(g)) break;
+        platform::DOEVENTS();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (alive) {
+        platform::DOEVENTS();
+        if (alive) dialog->drawNow(dialog->lineRect());
+    }
+    return std::make_unique<WxBusyView>(alive.get());
 }
 
 }  // namespace korvalin::shell

@@ -1,0 +1,145 @@
+#include "shell/wx/busy_window_wx.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/stattext.h>
+#include <wx/uiaction.h>
+
+#include "platform/wx/wx_services.h"
+#include "shell/busy_window.h"
+#include "support/wx/gui_driver.h"
+#include "support/wx/screen_pixels.h"
+
+namespace korvalin::shell {
+namespace {
+
+using testing::pumpFor;
+using testing::pumpUntil;
+
+wxDialog* busyDialog() {
+    for (wxWindow* w : wxTopLevelWindows)
+        if (w->GetName() == "oDlgHabla" && !w->IsBeingDeleted()) return dynamic_cast<wxDialog*>(w);
+    return nullptr;
+}
+
+// The real busy windows and event pump, with a main window to own them.
+class BusyWindowReal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        main_ = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(400, 300));
+        wxTheApp->SetTopWindow(main_);
+        main_->Show();
+        before_ = platform::install({&boxes_, &events_, &busy_, &platform::systemClock(), &keys_});
+    }
+    void TearDown() override {
+        platform::install(before_);
+        if (wxDialog* d = busyDialog()) d->Destroy();
+        wxTheApp->SetTopWindow(nullptr);
+        main_->Destroy();
+        pumpFor(std::chrono::milliseconds(50));
+    }
+
+    // Dark pixels on screen in a band of the window's client area.
+    static int darkPixels(wxWindow* w, int x0, int x1) {
+        wxPoint origin = w->ClientToScreen(wxPoint(x0, 0));
+        wxSize size = w->GetClientSize();
+        return testing::darkPixelsOnScreen(origin.x, origin.y, std::min(x1, size.x) - x0, size.y);
+    }
+
+    wxFrame* main_ = nullptr;
+    platform::WxMessageBoxes boxes_;
+    platform::WxEventPump events_;
+    WxBusyWindows busy_;
+    platform::WxKeyState keys_;
+    platform::Services before_;
+};
+
+TEST_F(BusyWindowReal, OpensAsBuiltAndShowsItsTextWithoutFurtherMessages) {
+    BusyHandle ODLGHABLA;
+    MSGRUN(ODLGHABLA);
+    wxDialog* d = busyDialog();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->IsShown());
+    EXPECT_FALSE(d->IsModal());
+    EXPECT_EQ(d->GetTitle(), "Tecle Esc para Cancelar..");
+    EXPECT_EQ(d->GetParent(), main_);
+    EXPECT_EQ(d->GetBackgroundColour(), *wxWHITE);
+    EXPECT_FALSE(d->HasFlag(wxRESIZE_BORDER) || d->HasFlag(wxMAXIMIZE_BOX) || d->HasFlag(wxMINIMIZE_BOX));
+    ASSERT_EQ(d->GetChildren().size(), 1u);
+    auto* line = dynamic_cast<wxStaticText*>(d->GetChildren().front());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->GetName(), "oTimHabla");
+    EXPECT_EQ(line->GetLabel(), "Aguarde em processamento....");
+    EXPECT_EQ(line->GetPosition(), wxPoint(45, 20));
+    // The toolkit keeps font sizes in points, so 15 px may come back as 14.
+    EXPECT_NEAR(line->GetFont().GetPixelSize().GetHeight(), 15, 1);
+    EXPECT_EQ(line->GetFont().GetFaceName(), "Arial");
+    EXPECT_EQ(line->GetFont().GetNumericWeight(), 550);
+    EXPECT_EQ(line->GetSize().GetWidth(), line->GetTextExtent(line->GetLabel()).GetWidth() + 2);
+
+    ASSERT_TRUE(pumpUntil([&] { return d->IsShownOnScreen(); }));
+    pumpFor(std::chrono::milliseconds(300));
+    wxRect where = d->GetScreenRect();
+    wxRect screen = wxDisplay(0u).GetGeometry();
+    EXPECT_NEAR(where.width, 485, 2);
+    EXPECT_NEAR(where.x + where.width / 2, screen.width / 2, 12);
+    EXPECT_NEAR(where.y + where.height / 2, screen.height / 2, 40);
+
+    // A short text, then a long one: the long one must be on screen at once, though the
+    // operation lets no message run after setting it (it sleeps).
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(line->GetPosition(), wxPoint(45, 20)) << "still at its place once the window is laid out";
+    HW_ATUALIZA_DIALOGO(ODLGHABLA, "..");
+    int before = darkPixels(d, 200, 480);
+    HW_ATUALIZA_DIALOGO(ODLGHABLA, "Buffer da Porta: WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+    int after = darkPixels(d, 200, 480);
+    EXPECT_EQ(before, 0);
+    EXPECT_GT(after, 100) << "the new text is drawn without waiting for the message loop";
+    // Wider than the window: it starts at its place and runs past the edge.
+    EXPECT_GT(line->GetPosition().x + line->GetSize().GetWidth(), d->GetClientSize().GetWidth());
+
+    FIM_RUN(ODLGHABLA);
+    pumpFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(busyDialog());
+    FIM_RUN(ODLGHABLA);  // twice: nothing
+    HW_ATUALIZA_DIALOGO(ODLGHABLA, "after");
+}
+
+TEST_F(BusyWindowReal, TheLineIsDrawnFromCodePage850) {
+    BusyHandle ODLGHABLA;
+    MSGRUN(ODLGHABLA, std::string_view("Medi\x87\xC6o"));  // "Medição" in code page 850
+    wxDialog* d = busyDialog();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->GetChildren().front()->GetLabel(), wxString::FromUTF8("Medi\xC3\xA7\xC3\xA3o"));
+    FIM_RUN(ODLGHABLA);
+}
+
+TEST_F(BusyWindowReal, EscAndEnterDoNothingTheCloseBoxCloses) {
+    BusyHandle ODLGHABLA;
+    MSGRUN(ODLGHABLA, std::string_view("Buscando Buffer na Porta..."));
+    wxDialog* d = busyDialog();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(pumpUntil([&] { return d->IsShownOnScreen(); }));
+    d->Raise();
+    pumpUntil([&] { return d->IsActive(); });
+    wxUIActionSimulator sim;
+    sim.Char(WXK_ESCAPE);
+    sim.Char(WXK_RETURN);
+    pumpFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(busyDialog()) << "still open";
+    EXPECT_TRUE(ODLGHABLA.window->isOpen());
+
+    d->Close();  // the close box: the window manager's close request
+    pumpFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(busyDialog());
+    EXPECT_FALSE(ODLGHABLA.window->isOpen());
+    HW_ATUALIZA_DIALOGO(ODLGHABLA, "nowhere");
+    FIM_RUN(ODLGHABLA);
+    EXPECT_TRUE(ODLGHABLA.window) << "the handle keeps the closed window";
+}
+
+}  // namespace
+}  // namespace korvalin::shell

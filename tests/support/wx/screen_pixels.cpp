@@ -1,0 +1,30 @@
+#include "support/wx/screen_pixels.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gtk/gtk.h>
+
+namespace korvalin::testing {
+
+int darkPixelsOnScreen(int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0) return 0;
+    // Everything this process drew is at the server before we look.
+    if (GdkDisplay* own = gdk_display_get_default()) gdk_display_sync(own);
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return -1;
+    int n = 0;
+    XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (img) {
+        for (int yy = 0; yy < height; ++yy)
+            for (int xx = 0; xx < width; ++xx) {
+                unsigned long p = XGetPixel(img, xx, yy);
+                if (((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100) ++n;
+            }
+        XDestroyImage(img);
+    }
+    XCloseDisplay(d);
+    return n;
+}
+
+}  // namespace korvalin::testing
