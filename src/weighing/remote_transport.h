@@ -1,0 +1,35 @@
+#pragma once
+// BUSCA_PESO_REMOTO: the transport of a weighing attempt inside a remote-desktop session,
+// for every model: a serial-port object (DS_PORTAS) for the scale's port, polled until a
+// read delivers a complete reply.
+
+#include <string>
+#include <string_view>
+
+#include "platform/text.h"
+#include "weighing/weighing_state.h"
+
+namespace korvalin::weighing {
+
+// Polls at most this many times: each poll waits the model's MILESEG, sends the request
+// texts and reads everything waiting.
+inline constexpr int kRemoteMaxPolls = 30001;
+
+// "COM9" for 9, "\\.\COM10" for 10.
+std::string remotePortName(const text::Number& porta);
+
+// The bytes a request text stands for: nothing for a blank one, the single byte 0x05
+// for one that, trimmed and in upper case, begins with "CHR(05)" or "CHR(5)", the
+// trimmed text for any other.
+std::string requestBytes(std::string_view request);
+
+// One attempt. The reply text: everything waiting at the read that brought at least
+// `totalbit` characters, trimmed; "SEM_SINAL" when no poll brought as many; the empty
+// text (VERRO "S", after a stop box) when the port could not be opened. The port is
+// closed on every path.
+std::string BUSCA_PESO_REMOTO(WeighingRun& run, const text::Number& porta, const text::Number& baud,
+                              const text::Number& wordbit, const text::Number& stopbit,
+                              std::string_view envia1, std::string_view envia2,
+                              const text::Number& totalbit);
+
+}  // namespace korvalin::weighing
