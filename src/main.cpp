@@ -3,6 +3,7 @@
 #include "registry/scale_table.h"
 #include "shell/wx/about_box.h"
 #include "shell/wx/program.h"
+#include "weighing/capture_tool.h"
 #include "weighing/wx/test_dialog.h"
 
 int main(int argc, char** argv) {
@@ -14,8 +15,11 @@ int main(int argc, char** argv) {
     commands.sobre = korvalin::shell::SOBRE;
     //   commands.buscaBuffer = ...;    the capture tool
     //   commands.closeAllTables = ...; the table engine's close-all, for the exit
+    //   commands.commandsHeld = ...;   true while the main window must ignore its commands
     commands.abreDbf = korvalin::registry::ABRE_DBF;
     commands.iniciaTeste = [] { korvalin::weighing::INICIA_TESTE(); };
     commands.closeAllTables = korvalin::platform::table::closeAll;
+    commands.buscaBuffer = korvalin::weighing::BUSCA_BUFFER;
+    commands.commandsHeld = korvalin::weighing::captureRunning;
     return korvalin::shell::runProgram(argc, argv, commands);
 }

@@ -17,6 +17,9 @@ struct Commands {
     std::function<void()> sobre;                       // the about box
     std::function<void()> buscaBuffer;                 // the capture tool
     std::function<void()> closeAllTables;              // the table engine's close-all, for SAIR
+    // True while an operation runs that lets window messages in (the capture tool): the
+    // main window then ignores its commands and its close box.
+    std::function<bool()> commandsHeld;
 };
 
 // MAIN's argument: the first command-line argument that does not begin with "//" (an

@@ -4,6 +4,7 @@
 
 #include "platform/cp1252_literal.h"
 #include "platform/services.h"
+#include "weighing/direct_transport.h"
 #include "weighing/ds_portas.h"
 
 namespace korvalin::weighing {
@@ -14,36 +15,22 @@ namespace {
 
 constexpr int kPollsPerBurst = 1000;
 constexpr double kBurstPauseMs = 100;
-constexpr std::string_view kNoSignal = "SEM_SINAL";
 
 void sendRequest(DS_PORTAS& port, std::string_view request) {
-    if (text::isEmpty(request)) return;
     const std::string bytes = requestBytes(request);
+    if (bytes.empty()) return;
     // The byte count is that of the request itself, so the whole request goes out.
     port.EscreverPorta(static_cast<double>(bytes.size()), bytes);
 }
 
 }  // namespace
 
-std::string remotePortName(const text::Number& porta) {
-    if (porta.value > 9) return "\\\\.\\COM" + text::numberText(porta.value, 2);
-    return "COM" + text::numberText(porta.value, 1);
-}
-
-std::string requestBytes(std::string_view request) {
-    if (text::isEmpty(request)) return {};
-    const std::string t = text::trimmed(request);
-    const std::string u = text::upper(t);
-    if (text::beginsWith(u, "CHR(05)") || text::beginsWith(u, "CHR(5)")) return std::string(1, '\x05');
-    return t;
-}
-
 std::string BUSCA_PESO_REMOTO(WeighingRun& run, const text::Number& porta, const text::Number& baud,
                               const text::Number& wordbit, const text::Number& stopbit,
                               std::string_view envia1, std::string_view envia2,
                               const text::Number& totalbit) {
     DS_PORTAS port;
-    port.New(remotePortName(porta), baud, wordbit, "N", stopbit);
+    port.New(portDeviceName(porta), baud, wordbit, "N", stopbit);
     port.AbrirPorta();
     if (!port.lAberto) {
         port.FecharPorta();

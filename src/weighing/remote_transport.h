@@ -15,14 +15,6 @@ namespace korvalin::weighing {
 // texts and reads everything waiting.
 inline constexpr int kRemoteMaxPolls = 30001;
 
-// "COM9" for 9, "\\.\COM10" for 10.
-std::string remotePortName(const text::Number& porta);
-
-// The bytes a request text stands for: nothing for a blank one, the single byte 0x05
-// for one that, trimmed and in upper case, begins with "CHR(05)" or "CHR(5)", the
-// trimmed text for any other.
-std::string requestBytes(std::string_view request);
-
 // One attempt. The reply text: everything waiting at the read that brought at least
 // `totalbit` characters, trimmed; "SEM_SINAL" when no poll brought as many; the empty
 // text (VERRO "S", after a stop box) when the port could not be opened. The port is

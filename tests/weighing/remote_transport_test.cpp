@@ -57,25 +57,20 @@ int countOf(const Calls& calls, std::string_view call) {
     return static_cast<int>(std::count(calls.begin(), calls.end(), call));
 }
 
-TEST(RemotePortName, OneDigitUpToNineThenTheLongForm) {
-    EXPECT_EQ(remotePortName(Number(1, 2, 0)), "COM1");
-    EXPECT_EQ(remotePortName(Number(9, 2, 0)), "COM9");
-    EXPECT_EQ(remotePortName(Number(10, 2, 0)), "\\\\.\\COM10");
-    EXPECT_EQ(remotePortName(Number(99, 2, 0)), "\\\\.\\COM99");
-    EXPECT_EQ(remotePortName(Number(100, 3, 0)), "\\\\.\\COM**");
-}
-
-TEST(RequestBytes, TheRequestTextRule) {
+TEST(RemoteRoad, PortNamesOfOneAndTwoDigits) {
     struct Case {
-        const char* request;
-        std::string bytes;
+        double port;
+        const char* call;
     };
-    const Case cases[] = {
-        {"", ""},          {"    ", ""},           {" \t\r\n", ""},       {"chr(5)", "\x05"},
-        {"  CHR(05)", "\x05"}, {"Chr(5) extra", "\x05"}, {"CHR(6)", "CHR(6)"}, {"  P  ", "P"},
-        {"\tREAD\t", "READ\t"},  // only trailing blanks go
-    };
-    for (const auto& c : cases) EXPECT_EQ(requestBytes(c.request), c.bytes) << c.request;
+    for (const Case& c : {Case{9, "SetComPort(COM9)"}, Case{10, "SetComPort(\\\\.\\COM10)"}}) {
+        FakeServices fx;
+        FakeSerComm lib;
+        arriveAtPoll(lib, 1, "12345");
+        SelectedScale s = scaleOn(c.port, 10, 5);
+        WeighingRun run(s);
+        read(run);
+        EXPECT_EQ(lib.lastCalls().front(), c.call);
+    }
 }
 
 TEST(RemoteRoad, ACompleteFirstPollCostsOneWaitAndClosesThePort) {

@@ -151,8 +151,14 @@ MainWindow::MainWindow(const Commands& commands)
     // The system Close command (close box, Alt+F4, the window menu's Close: the window
     // manager's WM_DELETE_WINDOW) is the exit; a forced close from inside the program
     // is the plain close that ends without it.
-    Bind(wxEVT_CLOSE_WINDOW, guarded([](wxCloseEvent& e) {
-             if (e.CanVeto()) SAIR();
+    Bind(wxEVT_CLOSE_WINDOW, guarded([this](wxCloseEvent& e) {
+             if (e.CanVeto()) {
+                 if (held()) {
+                     e.Veto();
+                     return;
+                 }
+                 SAIR();
+             }
              e.Skip();
          }));
     Bind(wxEVT_END_SESSION, guarded([](wxCloseEvent&) { SAIR(); }));
@@ -187,6 +193,7 @@ void MainWindow::onMenuOpen(wxMenuEvent& e) {
 }
 
 void MainWindow::runMenu(int index) {
+    if (held()) return;
     switch (index) {
         case 0: run(commands_.iniciaTeste); break;
         case 1:
@@ -217,7 +224,9 @@ void MainWindow::addToolStrip(const ToolPictures& p) {
         {p.OBMPLOGO2, "Sair do Sistema", [] { SAIR(); }},
     };
     for (const Button& b : buttons) {
-        new PictureButton(strip_, wxPoint(VPOSICAO, 2), b.picture, fromAnsi(b.tooltip), b.action);
+        new PictureButton(strip_, wxPoint(VPOSICAO, 2), b.picture, fromAnsi(b.tooltip), [this, action = b.action] {
+            if (!held()) action();
+        });
         VPOSICAO += 81;
     }
     Layout();

@@ -63,6 +63,7 @@ public:
 
 private:
     void runMenu(int index);
+    bool held() const { return commands_.commandsHeld && commands_.commandsHeld(); }
     void onMenuOpen(wxMenuEvent& e);
 
     Commands commands_;
