@@ -1,4 +1,6 @@
+#include "platform/remote_session.h"
 #include "weighing/direct_transport.h"
+#include "weighing/remote_transport.h"
 #include "weighing/reply_rules.h"
 #include "weighing/vendor_dll_transport.h"
 #include "weighing/weighing_loop.h"
@@ -7,9 +9,13 @@ namespace korvalin::weighing {
 
 WeighingRoads realRoads() {
     WeighingRoads roads;
-    // The remote-session road (the closed serial library) is not part of this program:
-    // no session counts as remote, so BUSCA_PESO_REMOTO is never reached.
-    roads.OS_ISWTSCLIENT = [] { return false; };
+    roads.OS_ISWTSCLIENT = [] { return platform::OS_ISWTSCLIENT(); };
+    roads.BUSCA_PESO_REMOTO = [](WeighingRun& run, const text::Number& porta, const text::Number& baud,
+                                 const text::Number& wordbit, const text::Number& stopbit,
+                                 const std::string& envia1, const std::string& envia2,
+                                 const text::Number& totalbit) {
+        return BUSCA_PESO_REMOTO(run, porta, baud, wordbit, stopbit, envia1, envia2, totalbit);
+    };
     roads.BUSCA_PESO_DIRETO = [](WeighingRun& run, const text::Number& porta,
                                  const text::Number& baud, const text::Number& wordbit,
                                  const text::Number& stopbit, const std::string& envia1,
