@@ -112,10 +112,10 @@ TestDialog::TestDialog(wxWindow* parent, TestDialogServices services)
     close_->SetBitmap(shell::loadBitmap(1005), wxLEFT);
     SetIcon(shell::loadIcon(1004));
 
+    // The field is painted when the run has returned to the message loop, right after.
     state_.OPESO.draw = [this](const std::string& picture) {
-        OPESO_->ChangeValue(picture);
+        if (OPESO_->GetValue() != picture) OPESO_->ChangeValue(picture);
         OPESO_->Refresh();
-        OPESO_->Update();
     };
     state_.BTNPESO.apply = [this](bool on) { BTNPESO_->Enable(on); };
 
