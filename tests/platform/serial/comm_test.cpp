@@ -219,9 +219,10 @@ TEST_F(LinuxCommTest, AFarEndThatHangsUpLeavesThePortClosable) {
     long h = ports.OPENCOMM("COM7", 1024, 256);
     ASSERT_GT(h, 0);
     pty.write("last");
-    std::this_thread::sleep_for(20ms);
-    pty.closeMaster();
+    // The far end hangs up only once the bytes have crossed: a pty drops what its slave
+    // side has not read yet when the master closes, and that loss is the kernel's.
     EXPECT_EQ(readUntil(h, 4, 16), "last");
+    pty.closeMaster();
     EXPECT_LT(ports.WRITECOMM(h, "x"), 0);
     ports.CLOSECOMM(h);
 }
