@@ -185,11 +185,15 @@ void MainWindow::onMenuOpen(wxMenuEvent& e) {
     for (size_t i = 0; i < bar->GetMenuCount(); ++i)
         if (bar->GetMenu(i) == e.GetMenu()) index = static_cast<int>(i);
     if (index < 0) return;
-    // A bar item without a submenu is a command: close the bar at once, then run it.
-    gtk_menu_shell_deactivate(GTK_MENU_SHELL(bar->GetHandle()));
-    // Moving onto the item while another one was open opens it too; that is no click.
-    if (wxGetLocalTimeMillis().GetValue() - lastMenuCloseMs_ < 150) return;
-    CallAfter(guarded([this, index] { runMenu(index); }));
+    // A bar item without a submenu is a command: close the bar, then run it. Both wait
+    // until the toolkit has finished opening the item (closing it from inside that
+    // signal crashes the toolkit).
+    bool followsAnotherMenu = wxGetLocalTimeMillis().GetValue() - lastMenuCloseMs_ < 150;
+    CallAfter(guarded([this, index, followsAnotherMenu] {
+        if (wxMenuBar* b = GetMenuBar()) gtk_menu_shell_deactivate(GTK_MENU_SHELL(b->GetHandle()));
+        // Moving onto the item while another one was open opens it too; that is no click.
+        if (!followsAnotherMenu) runMenu(index);
+    }));
 }
 
 void MainWindow::runMenu(int index) {
