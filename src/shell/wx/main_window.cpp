@@ -163,8 +163,17 @@ MainWindow::MainWindow(const Commands& commands)
          }));
     Bind(wxEVT_END_SESSION, guarded([](wxCloseEvent&) { SAIR(); }));
     // The window must exist on the display while it is still hidden, so that a second
-    // copy started meanwhile finds it by its title.
+    // copy started meanwhile finds it by its title. When that copy shows it, the toolkit
+    // would take the window back off the screen (it believes it hidden): take the
+    // showing as a request to show it instead.
     gtk_widget_realize(GetHandle());
+    g_signal_connect(GetHandle(), "map-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer self) -> gboolean {
+                         if (gtk_widget_get_mapped(widget)) return FALSE;
+                         auto* window = static_cast<MainWindow*>(self);
+                         window->CallAfter([window] { window->Show(); });
+                         return TRUE;  // keeps the toolkit from unmapping it again
+                     }),
+                     this);
 }
 
 void MainWindow::addMenuBar() {

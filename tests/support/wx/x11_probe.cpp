@@ -1,0 +1,117 @@
+#include "support/wx/x11_probe.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace korvalin::testing {
+
+namespace {
+
+struct Conn {
+    Display* d = XOpenDisplay(nullptr);
+    ~Conn() {
+        if (d) XCloseDisplay(d);
+    }
+};
+
+std::string nameOf(Display* d, Window w) {
+    Atom type;
+    int format;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string s;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &n, &after, &data) == Success &&
+        data) {
+        s.assign(reinterpret_cast<char*>(data), n);
+        XFree(data);
+    }
+    if (s.empty()) {
+        char* name = nullptr;
+        if (XFetchName(d, w, &name) && name) {
+            s = name;
+            XFree(name);
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+std::vector<long> windowsTitled(const std::string& title) {
+    Conn c;
+    std::vector<long> out;
+    if (!c.d) return out;
+    std::vector<Window> all;
+    Atom type;
+    int format;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(c.d, DefaultRootWindow(c.d), XInternAtom(c.d, "_NET_CLIENT_LIST", False), 0, 4096,
+                           False, XA_WINDOW, &type, &format, &n, &after, &data) == Success &&
+        data) {
+        auto* ids = reinterpret_cast<unsigned long*>(data);
+        all.assign(ids, ids + n);
+        XFree(data);
+    }
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(c.d, DefaultRootWindow(c.d), &root, &parent, &children, &count) && children) {
+        all.insert(all.end(), children, children + count);
+        XFree(children);
+    }
+    for (Window w : all) {
+        if (nameOf(c.d, w) != title) continue;
+        bool seen = false;
+        for (long o : out) seen = seen || o == static_cast<long>(w);
+        if (!seen) out.push_back(static_cast<long>(w));
+    }
+    return out;
+}
+
+std::vector<std::string> windowStates(long window) {
+    Conn c;
+    std::vector<std::string> out;
+    if (!c.d) return out;
+    Atom type;
+    int format;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(c.d, static_cast<Window>(window), XInternAtom(c.d, "_NET_WM_STATE", False), 0, 64,
+                           False, XA_ATOM, &type, &format, &n, &after, &data) == Success &&
+        data) {
+        auto* atoms = reinterpret_cast<Atom*>(data);
+        for (unsigned long i = 0; i < n; ++i) {
+            char* name = XGetAtomName(c.d, atoms[i]);
+            if (name) {
+                out.emplace_back(name);
+                XFree(name);
+            }
+        }
+        XFree(data);
+    }
+    return out;
+}
+
+bool isViewable(long window) {
+    Conn c;
+    XWindowAttributes a;
+    return c.d && XGetWindowAttributes(c.d, static_cast<Window>(window), &a) && a.map_state == IsViewable;
+}
+
+void requestClose(long window) {
+    Conn c;
+    if (!c.d) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = static_cast<Window>(window);
+    e.xclient.message_type = XInternAtom(c.d, "_NET_CLOSE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = 2;
+    XSendEvent(c.d, DefaultRootWindow(c.d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(c.d);
+}
+
+}  // namespace korvalin::testing

@@ -1,0 +1,19 @@
+#pragma once
+// Looks at other programs' windows on the test display, as a desktop user would see them.
+
+#include <string>
+#include <vector>
+
+namespace korvalin::testing {
+
+// Top-level windows whose title is exactly `title` (managed ones and unmapped children of
+// the root).
+std::vector<long> windowsTitled(const std::string& title);
+// The atom names in the window's _NET_WM_STATE.
+std::vector<std::string> windowStates(long window);
+// Whether the window is mapped (viewable).
+bool isViewable(long window);
+// Asks the window manager to close the window, as its close box does.
+void requestClose(long window);
+
+}  // namespace korvalin::testing
