@@ -1,6 +1,7 @@
 // The program's entry: it wires the commands of every part into the shell.
 #include "platform/table/table.h"
 #include "registry/scale_table.h"
+#include "registry/wx/registry_dialog.h"
 #include "shell/wx/about_box.h"
 #include "shell/wx/program.h"
 #include "weighing/capture_tool.h"
@@ -21,5 +22,7 @@ int main(int argc, char** argv) {
     commands.closeAllTables = korvalin::platform::table::closeAll;
     commands.buscaBuffer = korvalin::weighing::BUSCA_BUFFER;
     commands.commandsHeld = korvalin::weighing::captureRunning;
+    commands.pesqMdv = korvalin::registry::PESQ_MDV;
+    korvalin::registry::aboutBox() = korvalin::shell::SOBRE;  // F1 in the registry grid
     return korvalin::shell::runProgram(argc, argv, commands);
 }

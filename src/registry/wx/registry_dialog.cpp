@@ -1,0 +1,510 @@
+#include "registry/wx/registry_dialog.h"
+
+#include <gdk/gdkkeysyms.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/dialog.h>
+#include <wx/font.h>
+#include <wx/grid.h>
+#include <wx/settings.h>
+#include <wx/textctrl.h>
+
+#include "platform/cp1252_literal.h"
+#include "platform/table/table.h"
+#include "platform/text.h"
+#include "registry/registry.h"
+#include "shell/internal_failure.h"
+#include "shell/settings.h"
+#include "shell/wx/guard.h"
+#include "shell/wx/resources.h"
+
+namespace korvalin::registry {
+
+namespace table = platform::table;
+using shell::guarded;
+
+namespace {
+
+wxString fromAnsi(std::string_view s) { return wxString::FromUTF8(text::cp1252ToUtf8(s)); }
+
+std::string toUtf8(const wxString& s) {
+    wxScopedCharBuffer b = s.utf8_str();
+    return std::string(b.data(), b.length());
+}
+
+// The dialog's font, made once: Courier New, 15 pixels high, normal weight.
+const wxFont& dialogFont() {
+    static const wxFont* font = new wxFont(wxFontInfo(wxSize(0, 15)).FaceName("Courier New"));
+    return *font;
+}
+
+// --- Cell editors
+
+// The kit's text editor, held to what the field can store: the starting character and
+// everything typed or pasted afterwards must leave an entry that `fits`; anything else
+// is refused and the entry keeps its last good content.
+class FieldEditor final : public wxGridCellTextEditor {
+public:
+    explicit FieldEditor(const table::FieldInfo& field)
+        : wxGridCellTextEditor(static_cast<size_t>(field.width)), field_(field) {}
+
+    void Create(wxWindow* parent, wxWindowID id, wxEvtHandler* evtHandler) override {
+        DoCreate(parent, id, evtHandler, field_.isNumber() ? wxTE_RIGHT : 0);
+        Text()->Bind(wxEVT_TEXT, guarded([this](wxCommandEvent& e) { onText(e); }));
+    }
+
+    void BeginEdit(int row, int col, wxGrid* grid) override {
+        beginning_ = true;
+        wxGridCellTextEditor::BeginEdit(row, col, grid);
+        beginning_ = false;
+        lastGood_ = Text()->GetValue();
+    }
+
+    // Printable characters only: a letter, a digit, a sign or a blank.
+    bool IsAcceptedKey(wxKeyEvent& e) override {
+        if (e.ControlDown() || e.AltDown()) return false;
+        wxChar c = e.GetUnicodeKey();
+        return c != WXK_NONE && c >= 32 && c != 127;
+    }
+
+    // The character that opened the editor replaces the value; one that the field cannot
+    // hold leaves the current value in place.
+    void StartingKey(wxKeyEvent& e) override {
+        wxString typed(static_cast<wxChar>(e.GetUnicodeKey()));
+        if (fits(typed)) Text()->SetValue(typed);
+        Text()->SetInsertionPointEnd();
+    }
+
+    wxGridCellEditor* Clone() const override { return new FieldEditor(field_); }
+
+private:
+    bool fits(const wxString& value) const {
+        std::string utf8 = toUtf8(value);
+        if (field_.isNumber()) return numberEntryFits(utf8, field_);
+        return holdableText(utf8) && value.length() <= static_cast<size_t>(field_.width);
+    }
+
+    void onText(wxCommandEvent& e) {
+        e.Skip();
+        if (beginning_) return;
+        wxString now = Text()->GetValue();
+        if (fits(now)) {
+            lastGood_ = now;
+            return;
+        }
+        long at = std::max(0L, Text()->GetInsertionPoint() - static_cast<long>(now.length() - lastGood_.length()));
+        Text()->ChangeValue(lastGood_);
+        Text()->SetInsertionPoint(std::min<long>(at, static_cast<long>(lastGood_.length())));
+        wxBell();
+    }
+
+    table::FieldInfo field_;
+    wxString lastGood_;
+    bool beginning_ = false;
+};
+
+// --- The grid's rows: a picture of the work area in its order
+
+class ScaleGridTable final : public wxGridTableBase {
+public:
+    explicit ScaleGridTable(table::WorkArea& area) : area_(area) {}
+
+    // Reads every visible record in the controlling order, then puts the record pointer
+    // back where it was.
+    void reload() {
+        std::optional<std::uint32_t> current;
+        if (!area_.eof()) current = area_.recNo();
+        recnos_ = area_.visibleRecords();
+        cells_.assign(recnos_.size(), {});
+        for (std::size_t r = 0; r < recnos_.size(); ++r) {
+            area_.goTo(recnos_[r]);
+            readRow(r);
+        }
+        area_.goTo(current.value_or(0));
+    }
+
+    int rowOf(std::uint32_t recno) const {
+        auto it = std::find(recnos_.begin(), recnos_.end(), recno);
+        return it == recnos_.end() ? -1 : static_cast<int>(it - recnos_.begin());
+    }
+    std::uint32_t recnoAt(int row) const { return recnos_.at(static_cast<std::size_t>(row)); }
+
+    void setHighlightedRow(int row) { highlighted_ = row; }
+    int highlightedRow() const { return highlighted_; }
+
+    int GetNumberRows() override { return static_cast<int>(recnos_.size()); }
+    int GetNumberCols() override { return area_.fieldCount(); }
+
+    wxString GetValue(int row, int col) override {
+        if (row < 0 || row >= GetNumberRows() || col < 0 || col >= GetNumberCols()) return {};
+        return cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+    }
+
+    // The editor's accepted value: locked, written, committed, unlocked, redrawn.
+    void SetValue(int row, int col, const wxString& value) override {
+        if (row < 0 || row >= GetNumberRows() || col < 0 || col >= GetNumberCols()) return;
+        area_.goTo(recnoAt(row));
+        if (acceptCellEdit(area_, col, toUtf8(value))) readRow(static_cast<std::size_t>(row));
+    }
+
+    wxString GetColLabelValue(int col) override { return fromAnsi(area_.field(col).name); }
+
+    // The highlighted row is drawn in the selection colours.
+    wxGridCellAttr* GetAttr(int row, int col, wxGridCellAttr::wxAttrKind kind) override {
+        wxGridCellAttr* attr = wxGridTableBase::GetAttr(row, col, kind);
+        if (row != highlighted_ || row < 0) return attr;
+        wxGridCellAttr* lit = attr ? attr->Clone() : new wxGridCellAttr();
+        if (attr) attr->DecRef();
+        lit->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
+        lit->SetTextColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
+        return lit;
+    }
+
+private:
+    void readRow(std::size_t r) {
+        auto& row = cells_[r];
+        row.resize(static_cast<std::size_t>(area_.fieldCount()));
+        for (int c = 0; c < area_.fieldCount(); ++c)
+            row[static_cast<std::size_t>(c)] = fromAnsi(cellText(area_.field(c), area_.text(c)));
+    }
+
+    table::WorkArea& area_;
+    std::vector<std::uint32_t> recnos_;
+    std::vector<std::vector<wxString>> cells_;
+    int highlighted_ = -1;
+};
+
+// The Windows virtual-key code of a key press that the grid hands to its key handler:
+// the function keys and the extended keys (the separate cursor block, the right-hand
+// Ctrl and Alt, the keypad's Enter; not the keypad's divide key).
+std::optional<int> extendedKeyCode(const wxKeyEvent& e) {
+    int k = e.GetKeyCode();
+    if (k >= WXK_F1 && k <= WXK_F12) return 112 + (k - WXK_F1);
+    switch (k) {
+        case WXK_PAGEUP: return 33;
+        case WXK_PAGEDOWN: return 34;
+        case WXK_END: return 35;
+        case WXK_HOME: return 36;
+        case WXK_LEFT: return 37;
+        case WXK_UP: return 38;
+        case WXK_RIGHT: return 39;
+        case WXK_DOWN: return 40;
+        case WXK_INSERT: return 45;
+        case WXK_DELETE: return 46;
+        case WXK_NUMPAD_ENTER: return 13;
+        case WXK_CONTROL:
+            if (e.GetRawKeyCode() == GDK_KEY_Control_R) return 17;
+            return std::nullopt;
+        case WXK_ALT:
+            if (e.GetRawKeyCode() == GDK_KEY_Alt_R || e.GetRawKeyCode() == GDK_KEY_ISO_Level3_Shift) return 18;
+            return std::nullopt;
+        default: return std::nullopt;
+    }
+}
+
+// The Windows-1252 code of a typed character; none for a character outside the code page.
+std::optional<int> typedCode(const wxKeyEvent& e) {
+    wxChar c = e.GetUnicodeKey();
+    if (c == WXK_NONE) return std::nullopt;
+    bool lossless = true;
+    std::string byte = text::utf8ToCp1252(toUtf8(wxString(c)), &lossless);
+    if (!lossless || byte.size() != 1) return std::nullopt;
+    return static_cast<unsigned char>(byte[0]);
+}
+
+// --- The grid
+
+class RegistryGrid final : public wxGrid, public RegistryBrowse {
+public:
+    RegistryGrid(wxDialog* dialog, table::WorkArea& area, const wxFont& font)
+        : wxGrid(dialog, wxID_ANY, wxPoint(10, 40), wxSize(680, 400),
+                 wxWANTS_CHARS | wxBORDER_SUNKEN | wxHSCROLL | wxVSCROLL, "Browse_1"),
+          dialog_(dialog),
+          area_(area),
+          font_(font) {
+        SetFont(font);
+        Bind(wxEVT_KEY_DOWN, guarded([this](wxKeyEvent& e) { onKeyDown(e); }));
+        Bind(wxEVT_CHAR, guarded([this](wxKeyEvent& e) { onChar(e); }));
+        Bind(wxEVT_GRID_SELECT_CELL, guarded([this](wxGridEvent& e) { onSelectCell(e); }));
+        Bind(wxEVT_GRID_CELL_LEFT_DCLICK, guarded([this](wxGridEvent&) { openEditor(); }));
+        // An edit accepted by leaving the cell (a click elsewhere) redraws too; Enter and
+        // Tab redraw at once in acceptAndMoveRight.
+        Bind(wxEVT_GRID_CELL_CHANGED, guarded([this](wxGridEvent& e) {
+                 e.Skip();
+                 CallAfter(guarded([this] {
+                     if (!IsCellEditControlEnabled()) refresh();
+                 }));
+             }));
+    }
+
+    // One editable column per field, in the table's field order.
+    void buildColumns() {
+        model_ = new ScaleGridTable(area_);
+        model_->reload();
+        SetTable(model_, true, wxGridSelectNone);
+        SetRowLabelSize(0);
+        SetDefaultCellFont(font_);
+        SetLabelFont(font_);
+        SetColLabelSize(GetCharHeight() + 10);
+        SetDefaultRowSize(GetCharHeight() + 6, true);
+        SetTabBehaviour(Tab_Leave);
+        EnableEditing(true);
+        EnableDragRowSize(false);
+        SetCellHighlightPenWidth(2);
+        wxClientDC dc(this);
+        dc.SetFont(font_);
+        int charWidth = dc.GetTextExtent("0").GetWidth();
+        for (int c = 0; c < area_.fieldCount(); ++c) {
+            const table::FieldInfo& f = area_.field(c);
+            auto* attr = new wxGridCellAttr();
+            attr->SetEditor(new FieldEditor(f));
+            attr->SetAlignment(f.isNumber() ? wxALIGN_RIGHT : wxALIGN_LEFT, wxALIGN_CENTRE);
+            attr->SetReadOnly(false);
+            SetColAttr(c, attr);
+            int chars = std::max<int>(f.width, static_cast<int>(f.name.size()));
+            SetColSize(c, chars * charWidth + 12);
+        }
+    }
+
+    bool ended() const { return ended_; }
+
+    // --- RegistryBrowse
+
+    void refresh() override {
+        if (IsCellEditControlEnabled()) DisableCellEditControl();
+        int col = std::max(GetGridCursorCol(), 0);
+        int before = GetNumberRows();
+        model_->reload();
+        int after = model_->GetNumberRows();
+        if (after > before) {
+            wxGridTableMessage m(model_, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, after - before);
+            ProcessTableMessage(m);
+        } else if (after < before) {
+            wxGridTableMessage m(model_, wxGRIDTABLE_NOTIFY_ROWS_DELETED, after, before - after);
+            ProcessTableMessage(m);
+        }
+        highlightCurrent(col);
+        ForceRefresh();
+    }
+
+    void endDialog() override {
+        ended_ = true;
+        if (dialog_->IsModal()) dialog_->EndModal(wxID_CANCEL);
+    }
+
+    void showAbout() override {
+        if (aboutBox()) aboutBox()();
+    }
+
+private:
+    // The highlight goes to the work area's current record (the first row when the
+    // pointer is past the end), in the given column.
+    void highlightCurrent(int col) {
+        int rows = GetNumberRows();
+        if (rows == 0) {
+            model_->setHighlightedRow(-1);
+            return;
+        }
+        col = std::min(col, GetNumberCols() - 1);
+        int row = area_.eof() ? -1 : model_->rowOf(area_.recNo());
+        if (row < 0) row = 0;
+        SetGridCursor(row, col);
+        highlight(row);
+        MakeCellVisible(row, col);
+    }
+
+    void highlight(int row) {
+        area_.goTo(model_->recnoAt(row));
+        if (model_->highlightedRow() != row) {
+            model_->setHighlightedRow(row);
+            ForceRefresh();
+        }
+    }
+
+    void onSelectCell(wxGridEvent& e) {
+        e.Skip();
+        if (e.GetRow() >= 0 && e.GetRow() < GetNumberRows()) highlight(e.GetRow());
+    }
+
+    void openEditor() {
+        if (!CanEnableCellControl() || IsCellEditControlEnabled()) return;
+        MakeCellVisible(GetGridCursorRow(), GetGridCursorCol());
+        EnableCellEditControl();
+    }
+
+    void acceptAndMoveRight(bool backwards) {
+        DisableCellEditControl();
+        refresh();
+        int row = GetGridCursorRow(), col = GetGridCursorCol() + (backwards ? -1 : 1);
+        if (row < 0 || col < 0 || col >= GetNumberCols()) return;
+        SetGridCursor(row, col);
+        MakeCellVisible(row, col);
+    }
+
+    void browse(KeyKind kind, int code) { BROWSE_AUX(*this, BrowseKey{kind, code}); }
+
+    void onKeyDown(wxKeyEvent& e) {
+        int k = e.GetKeyCode();
+        if (IsCellEditControlShown()) {
+            // The editor hands Enter and Tab on to the grid: accept and move right.
+            if (k == WXK_RETURN || k == WXK_NUMPAD_ENTER || k == WXK_TAB) {
+                acceptAndMoveRight(k == WXK_TAB && e.ShiftDown());
+                return;
+            }
+            e.Skip();
+            return;
+        }
+        if (std::optional<int> vk = extendedKeyCode(e)) {
+            browse(KeyKind::Pressed, *vk);
+            if (ended_) return;
+        }
+        // The keys that type a control character go to the key handler here, since the
+        // grid's own key handling would swallow them before they are typed.
+        switch (k) {
+            case WXK_ESCAPE:
+                browse(KeyKind::Typed, 27);
+                return;
+            case WXK_RETURN:
+            case WXK_NUMPAD_ENTER:
+                if (e.HasModifiers()) break;
+                browse(KeyKind::Typed, 13);
+                if (!ended_) openEditor();
+                return;
+            case WXK_TAB:
+                browse(KeyKind::Typed, 9);
+                if (ended_) return;
+                break;
+            case WXK_BACK:
+                browse(KeyKind::Typed, 8);
+                return;
+            default: break;
+        }
+        e.Skip();
+    }
+
+    void onChar(wxKeyEvent& e) {
+        if (IsCellEditControlShown() || (e.AltDown() && !e.ControlDown())) {
+            e.Skip();  // the editor's own, or a caption's mnemonic
+            return;
+        }
+        std::optional<int> code = typedCode(e);
+        if (!code || *code == 8 || *code == 9 || *code == 13 || *code == 27) {
+            e.Skip();
+            return;
+        }
+        browse(KeyKind::Typed, *code);
+        if (ended_) return;
+        e.Skip();  // the grid's own handling: a printable character opens the editor holding it
+    }
+
+    wxDialog* dialog_;
+    table::WorkArea& area_;
+    wxFont font_;
+    ScaleGridTable* model_ = nullptr;
+    bool ended_ = false;
+};
+
+// --- The dialog
+
+class RegistryDialog final : public wxDialog {
+public:
+    RegistryDialog(wxWindow* parent, table::WorkArea& area, const wxFont& OFONT)
+        : wxDialog(parent, wxID_ANY, "Cadastrar / Alterar Medrova", wxDefaultPosition, wxDefaultSize,
+                   wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "ODLG") {
+        SetIcon(shell::loadIcon(1004));
+        SetFont(OFONT);
+        SetClientSize(700, 520);
+        // No button stands for OK or Cancel: Enter never closes the dialog, and Esc is
+        // decided below.
+        SetEscapeId(wxID_NONE);
+        SetAffirmativeId(wxID_NONE);
+
+        BROWSE_1 = new RegistryGrid(this, area, OFONT);
+        auto* fechar = button("Fe&char", wxPoint(590, 450), "Clique Aqui Para Fechar", OFONT);
+        fechar->SetBitmap(shell::loadBitmap(1005), wxLEFT);
+        auto* cadastrar = button("C&adastrar", wxPoint(10, 450), "Clique Aqui Para Cadastrar", OFONT);
+        auto* excluir = button("&Excluir", wxPoint(120, 450), "Clique Aqui Para Excluir", OFONT);
+        fechar->Bind(wxEVT_BUTTON, guarded([this](wxCommandEvent&) { BROWSE_1->endDialog(); }));
+        cadastrar->Bind(wxEVT_BUTTON, guarded([this](wxCommandEvent&) {
+                            CAD_MDV();
+                            BROWSE_1->refresh();
+                        }));
+        excluir->Bind(wxEVT_BUTTON, guarded([this](wxCommandEvent&) {
+                          DEL_MDV();
+                          BROWSE_1->refresh();
+                      }));
+
+        BROWSE_1->buildColumns();
+        BROWSE_1->refresh();
+
+        // Keys go on to the focused control (the dialog's own Esc handling is off, see
+        // SetEscapeId above). Esc ends
+        // the dialog from any control but the grid, which hands it to its key handler
+        // (and whose open cell editor takes it to cancel the edit).
+        Bind(wxEVT_CHAR_HOOK, guarded([this](wxKeyEvent& e) {
+                 wxWindow* focus = FindFocus();
+                 bool inGrid = focus && (focus == BROWSE_1 || BROWSE_1->IsDescendant(focus));
+                 if (e.GetKeyCode() == WXK_ESCAPE && !e.HasModifiers() && !inGrid) {
+                     BROWSE_1->endDialog();
+                     return;
+                 }
+                 e.Skip();
+             }));
+        Bind(wxEVT_CLOSE_WINDOW, guarded([this](wxCloseEvent&) { BROWSE_1->endDialog(); }));
+
+        CentreOnScreen();
+        BROWSE_1->GetGridWindow()->SetFocus();
+    }
+
+    // An edit still open when the dialog ends is accepted, as leaving the cell would.
+    void acceptOpenEdit() {
+        if (BROWSE_1->IsCellEditControlEnabled()) BROWSE_1->DisableCellEditControl();
+    }
+
+private:
+    wxButton* button(const char* caption, wxPoint pos, const char* tooltip, const wxFont& font) {
+        auto* b = new wxButton(this, wxID_ANY, caption, pos, wxSize(100, 38));
+        b->SetFont(font);
+        b->SetToolTip(tooltip);
+        return b;
+    }
+
+    RegistryGrid* BROWSE_1 = nullptr;
+};
+
+wxWindow* activeWindow() {
+    wxWindow* w = wxGetActiveWindow();
+    if (w) return wxGetTopLevelParent(w);
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+}  // namespace
+
+std::function<void()>& aboutBox() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+void PESQ_MDV(std::string_view /*cMode*/) {
+    shell::settings().balloonTooltips = true;
+    const wxFont& OFONT = dialogFont();
+    table::WorkArea* area = table::select("MEDROVA");
+    if (!area) shell::internalFailure("Tabela MEDROVA n\xE3o est\xE1 aberta");
+    try {
+        area->goTop();
+    } catch (const table::TableError& e) {
+        shell::internalFailure(e.what());
+    }
+    RegistryDialog ODLG(activeWindow(), *area, OFONT);
+    ODLG.ShowModal();
+    ODLG.acceptOpenEdit();
+}
+
+}  // namespace korvalin::registry
