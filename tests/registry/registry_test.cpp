@@ -348,7 +348,7 @@ TEST_F(Registry, ATableFailureWhileAddingOrDeletingIsAnInternalFailure) {
                 std::exit(0);
             },
             ::testing::ExitedWithCode(1), "");
-        EXPECT_THAT(readAll("error.log"), ::testing::HasSubstr("Descri\xE7\xE3o.: "));
+        EXPECT_THAT(readAll("error.log"), ::testing::HasSubstr("Disco cheio"));
         fs::remove("MEDROVA.DBF");
         fs::remove("MEDROVA.CDX");
     }

@@ -1,10 +1,12 @@
 #include "registry/wx/registry_dialog.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <pango/pango.h>
 
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <wx/app.h>
@@ -12,6 +14,7 @@
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/font.h>
+#include <wx/fontutil.h>
 #include <wx/grid.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
@@ -39,9 +42,15 @@ std::string toUtf8(const wxString& s) {
     return std::string(b.data(), b.length());
 }
 
-// The dialog's font, made once: Courier New, 15 pixels high, normal weight.
+// The dialog's font, made once: Courier New with a character height (em) of 15 pixels,
+// normal weight. The kit's own pixel size would fit the whole line into 15 pixels, which
+// is a smaller font than the height that the system asks for.
 const wxFont& dialogFont() {
-    static const wxFont* font = new wxFont(wxFontInfo(wxSize(0, 15)).FaceName("Courier New"));
+    static const wxFont* font = [] {
+        auto* f = new wxFont(wxFontInfo(12).FaceName("Courier New"));
+        pango_font_description_set_absolute_size(f->GetNativeFontInfo()->description, 15 * PANGO_SCALE);
+        return f;
+    }();
     return *font;
 }
 
@@ -254,7 +263,6 @@ public:
         SetLabelFont(font_);
         SetColLabelSize(GetCharHeight() + 10);
         SetDefaultRowSize(GetCharHeight() + 6, true);
-        SetTabBehaviour(Tab_Leave);
         EnableEditing(true);
         EnableDragRowSize(false);
         SetCellHighlightPenWidth(2);
@@ -350,8 +358,41 @@ private:
 
     void browse(KeyKind kind, int code) { BROWSE_AUX(*this, BrowseKey{kind, code}); }
 
+    // A key that neither the cell area nor the grid takes goes on from the cell area to
+    // the grid's own window and arrives here a second time: that one is the same key.
+    bool repeated(const wxKeyEvent& e) {
+        KeySeen now{e.GetTimestamp(), e.GetKeyCode(), e.GetRawKeyCode()};
+        KeySeen& last = e.GetEventType() == wxEVT_CHAR ? lastChar_ : lastKeyDown_;
+        bool same = now == last;
+        last = now;
+        return same;
+    }
+
+    // Tab past the last column (Shift+Tab before the first) goes on to the next control
+    // in creation order.
+    bool leaveGrid(bool forward) {
+        const wxWindowList& kids = dialog_->GetChildren();
+        auto self = std::find(kids.begin(), kids.end(), static_cast<wxWindow*>(this));
+        if (self == kids.end()) return false;
+        std::vector<wxWindow*> order(kids.begin(), kids.end());
+        std::size_t at = static_cast<std::size_t>(std::distance(kids.begin(), self));
+        for (std::size_t step = 1; step < order.size(); ++step) {
+            std::size_t i = forward ? (at + step) % order.size() : (at + order.size() - step) % order.size();
+            wxWindow* w = order[i];
+            if (w->IsShown() && w->IsEnabled() && w->AcceptsFocus()) {
+                w->SetFocus();
+                return true;
+            }
+        }
+        return false;
+    }
+
     void onKeyDown(wxKeyEvent& e) {
         int k = e.GetKeyCode();
+        if (repeated(e)) {
+            e.Skip();
+            return;
+        }
         if (IsCellEditControlShown()) {
             // The editor hands Enter and Tab on to the grid: accept and move right.
             if (k == WXK_RETURN || k == WXK_NUMPAD_ENTER || k == WXK_TAB) {
@@ -377,10 +418,17 @@ private:
                 browse(KeyKind::Typed, 13);
                 if (!ended_) openEditor();
                 return;
-            case WXK_TAB:
+            case WXK_TAB: {
                 browse(KeyKind::Typed, 9);
                 if (ended_) return;
+                bool forward = !e.ShiftDown();
+                int col = GetGridCursorCol();
+                if ((forward && col >= GetNumberCols() - 1) || (!forward && col <= 0) || GetNumberRows() == 0) {
+                    leaveGrid(forward);
+                    return;
+                }
                 break;
+            }
             case WXK_BACK:
                 browse(KeyKind::Typed, 8);
                 return;
@@ -390,6 +438,10 @@ private:
     }
 
     void onChar(wxKeyEvent& e) {
+        if (repeated(e)) {
+            e.Skip();
+            return;
+        }
         if (IsCellEditControlShown() || (e.AltDown() && !e.ControlDown())) {
             e.Skip();  // the editor's own, or a caption's mnemonic
             return;
@@ -409,6 +461,8 @@ private:
     wxFont font_;
     ScaleGridTable* model_ = nullptr;
     bool ended_ = false;
+    using KeySeen = std::tuple<long, int, wxUint32>;
+    KeySeen lastKeyDown_{}, lastChar_{};
 };
 
 // --- The dialog
@@ -460,7 +514,7 @@ public:
         Bind(wxEVT_CLOSE_WINDOW, guarded([this](wxCloseEvent&) { BROWSE_1->endDialog(); }));
 
         CentreOnScreen();
-        BROWSE_1->GetGridWindow()->SetFocus();
+        BROWSE_1->SetFocus();
     }
 
     // An edit still open when the dialog ends is accepted, as leaving the cell would.

@@ -1,17 +1,24 @@
 // The registry dialog on a real scale table, driven by real key and mouse events.
 #include "registry/wx/registry_dialog.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <pango/pango.h>
 #include <wx/app.h>
+#include <wx/fontutil.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/grid.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include "platform/cp1252_literal.h"
 #include "platform/table/table.h"
 #include "platform/text.h"
 #include "registry/scale_table.h"
@@ -24,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace table = platform::table;
+using namespace korvalin::literals;
 using std::chrono::milliseconds;
 using testing::pumpFor;
 using testing::pumpUntil;
@@ -90,16 +98,434 @@ protected:
     table::WorkArea& area() { return *table::select("MEDROVA"); }
 };
 
-TEST_F(RegistryDialog, SmallCOpensTheEditorHoldingIt) {
-    std::size_t before = area().visibleCount();
+
+std::string marcaOf(table::WorkArea& a) { return text::trimmedRight(a.text("MARCA")); }
+
+// The row that shows a record with this NUMERO.
+int rowOfNumber(OpenDialog& d, int numero) {
+    for (int r = 0; r < d.grid->GetNumberRows(); ++r)
+        if (d.cell(r, "NUMERO") == wxString::Format("%d", numero)) return r;
+    return -1;
+}
+
+void clickCell(OpenDialog& d, int row, int col, bool twice = false) {
+    d.grid->MakeCellVisible(row, col);
+    pumpFor(milliseconds(50));
+    wxRect r = d.grid->CellToRect(row, col);
+    wxPoint at = d.grid->GetGridWindow()->ClientToScreen(d.grid->CalcScrolledPosition(r.GetPosition()) + wxPoint(5, r.height / 2));
+    d.sim.MouseMove(at);
+    pumpFor(milliseconds(50));
+    if (twice) d.sim.MouseDblClick();
+    else d.sim.MouseClick();
+    pumpFor(milliseconds(150));
+}
+
+void clickButton(OpenDialog& d, wxWindow* b) {
+    d.sim.MouseMove(b->GetScreenPosition() + wxPoint(b->GetSize().x / 2, b->GetSize().y / 2));
+    pumpFor(milliseconds(50));
+    d.sim.MouseClick();
+    pumpFor(milliseconds(150));
+}
+
+wxButton* buttonLabelled(OpenDialog& d, const char* label) {
+    for (wxWindow* w : d.dialog->GetChildren())
+        if (auto* b = dynamic_cast<wxButton*>(w); b && b->GetLabel() == label) return b;
+    return nullptr;
+}
+
+TEST_F(RegistryDialog, LooksAsItShould) {
     run([&](OpenDialog& d) {
+        EXPECT_EQ(d.dialog->GetTitle(), "Cadastrar / Alterar Medrova");
+        EXPECT_EQ(d.dialog->GetClientSize(), wxSize(700, 520));
+        wxRect screen(wxPoint(0, 0), wxGetDisplaySize());
+        wxPoint centre = d.dialog->GetScreenRect().GetPosition() + d.dialog->GetSize() / 2;
+        EXPECT_NEAR(centre.x, screen.width / 2, 20);
+        EXPECT_NEAR(centre.y, screen.height / 2, 30);
+        EXPECT_TRUE(d.dialog->GetIcon().IsOk());
+        EXPECT_FALSE(d.dialog->HasFlag(wxRESIZE_BORDER) || d.dialog->HasFlag(wxMAXIMIZE_BOX) || d.dialog->HasFlag(wxMINIMIZE_BOX));
+
+        ASSERT_NE(d.grid, nullptr);
+        EXPECT_EQ(d.grid->GetPosition(), wxPoint(10, 40));
+        EXPECT_EQ(d.grid->GetSize(), wxSize(680, 400));
+        const wxFont& font = d.grid->GetDefaultCellFont();
+        EXPECT_EQ(font.GetFaceName(), "Courier New");
+        EXPECT_EQ(font.GetWeight(), wxFONTWEIGHT_NORMAL);
+        EXPECT_EQ(font.GetStyle(), wxFONTSTYLE_NORMAL);
+        EXPECT_FALSE(font.GetUnderlined() || font.GetStrikethrough());
+        const PangoFontDescription* pango = font.GetNativeFontInfo()->description;
+        EXPECT_TRUE(pango_font_description_get_size_is_absolute(pango)) << "a height in pixels";
+        EXPECT_EQ(pango_font_description_get_size(pango), 15 * PANGO_SCALE);
+
+        // One column per field, in the table's order, headed by the stored names.
+        table::WorkArea& a = area();
+        ASSERT_EQ(d.grid->GetNumberCols(), a.fieldCount());
+        for (int c = 0; c < a.fieldCount(); ++c) {
+            EXPECT_EQ(d.grid->GetColLabelValue(c), a.field(c).name);
+            int h, v;
+            d.grid->GetCellAlignment(0, c, &h, &v);
+            EXPECT_EQ(h, a.field(c).isNumber() ? wxALIGN_RIGHT : wxALIGN_LEFT) << a.field(c).name;
+            EXPECT_FALSE(d.grid->IsReadOnly(0, c));
+        }
+        EXPECT_GT(d.grid->GetColSize(d.column("MARCA")), 3 * d.grid->GetColSize(d.column("NUMERO")));
+        EXPECT_GT(d.grid->GetColSize(d.column("ENVIA1")), d.grid->GetColSize(d.column("TOTALBIT")));
+
+        // Every visible record in MARCA order, the first one highlighted and current.
+        ASSERT_EQ(d.grid->GetNumberRows(), static_cast<int>(a.visibleCount()));
+        for (int r = 1; r < d.grid->GetNumberRows(); ++r)
+            EXPECT_LE(text::compare(text::utf8ToCp1252(d.cell(r - 1, "MARCA").utf8_string()),
+                                    text::utf8ToCp1252(d.cell(r, "MARCA").utf8_string())), 0);
+        EXPECT_EQ(d.grid->GetGridCursorRow(), 0);
+        EXPECT_EQ(marcaOf(a), d.cell(0, "MARCA").utf8_string());
+
+        // The buttons in creation (and tab) order after the grid.
+        struct Expected {
+            const char* label;
+            wxPoint pos;
+            const char* tip;
+            bool picture;
+        };
+        const Expected buttons[] = {{"Fe&char", {590, 450}, "Clique Aqui Para Fechar", true},
+                                    {"C&adastrar", {10, 450}, "Clique Aqui Para Cadastrar", false},
+                                    {"&Excluir", {120, 450}, "Clique Aqui Para Excluir", false}};
+        const wxWindowList& children = d.dialog->GetChildren();
+        ASSERT_EQ(children.size(), 4u);
+        EXPECT_EQ(children[0], d.grid);
+        for (int i = 0; i < 3; ++i) {
+            auto* b = dynamic_cast<wxButton*>(children[static_cast<size_t>(i + 1)]);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->GetLabel(), buttons[i].label);
+            EXPECT_EQ(b->GetPosition(), buttons[i].pos);
+            EXPECT_EQ(b->GetSize(), wxSize(100, 38));
+            EXPECT_EQ(b->GetToolTipText(), buttons[i].tip);
+            EXPECT_EQ(b->GetBitmap().IsOk(), buttons[i].picture) << buttons[i].label;
+            EXPECT_EQ(b->GetFont().GetFaceName(), "Courier New");
+        }
+        wxWindow* focus = wxWindow::FindFocus();
+        EXPECT_TRUE(focus == d.grid || d.grid->IsDescendant(focus)) << "the grid has the focus";
+    });
+}
+
+TEST_F(RegistryDialog, SmallCOpensTheEditorHoldingItAndEscCancelsIt) {
+    std::size_t before = area().visibleCount();
+    std::string first;
+    run([&](OpenDialog& d) {
+        first = d.cell(0, "MARCA").utf8_string();
         d.key(WXK_RIGHT);
         EXPECT_EQ(d.grid->GetGridCursorCol(), 1);
         d.key('c');
         ASSERT_TRUE(d.editing());
         EXPECT_EQ(d.editor()->GetValue(), "c");
+        d.key(WXK_ESCAPE);
+        EXPECT_FALSE(d.editing());
+        EXPECT_TRUE(d.open()) << "Esc in the editor only cancels the edit";
+        EXPECT_EQ(d.cell(0, "MARCA").utf8_string(), first);
     });
     EXPECT_EQ(area().visibleCount(), before);
+    area().goTop();
+    EXPECT_EQ(marcaOf(area()), first);
+}
+
+// A model whose name sorts before the one that CAD_MDV gives.
+void addModelSortingFirst(table::WorkArea& a) {
+    a.appendBlank();
+    a.write("NUMERO", 30);
+    a.write("MARCA", "ALFA TESTE");
+    a.commit();
+    a.unlock();
+}
+
+TEST_F(RegistryDialog, CapitalCAddsAModelAndOpensTheEditorOnTheFirstRow) {
+    addModelSortingFirst(area());
+    std::size_t before = area().visibleCount();
+    run([&](OpenDialog& d) {
+        ASSERT_EQ(d.cell(0, "MARCA"), "ALFA TESTE");
+        d.key(WXK_RIGHT);
+        d.key('c', wxMOD_SHIFT);
+        EXPECT_EQ(area().visibleCount(), before + 1);
+        EXPECT_EQ(d.grid->GetNumberRows(), static_cast<int>(before + 1));
+        int added = -1;
+        for (int r = 0; r < d.grid->GetNumberRows(); ++r)
+            if (d.cell(r, "MARCA") == "DIGITE AQUI O NOME DA MEDROVA") added = r;
+        ASSERT_EQ(added, 1) << "the new model takes its place in MARCA order";
+        // The model with the greatest name in the shipped table is number 23.
+        EXPECT_EQ(d.cell(added, "NUMERO"), "24");
+        // The editor opens on the first row, which is another model, holding the C.
+        ASSERT_TRUE(d.editing());
+        EXPECT_EQ(d.grid->GetGridCursorRow(), 0);
+        EXPECT_EQ(d.grid->GetGridCursorCol(), 1);
+        EXPECT_EQ(d.editor()->GetValue(), "C");
+        d.key(WXK_ESCAPE);
+        EXPECT_FALSE(d.editing());
+        EXPECT_TRUE(d.open());
+        EXPECT_EQ(d.cell(0, "MARCA"), "ALFA TESTE");
+    });
+    area().goTop();
+    EXPECT_EQ(marcaOf(area()), "ALFA TESTE") << "left unchanged";
+}
+
+// What a user sees after a capital C and a reflexive Enter: the editor had opened on the
+// first row holding the C, so Enter stores the C there. With the shipped table that row
+// is the new model itself; where another model's name sorts first, that model loses its
+// name. A number column cannot hold the C: the editor kept the value, which stays.
+TEST_F(RegistryDialog, ReflexiveEnterAfterCapitalCStoresTheCInTheFirstRow) {
+    struct Case {
+        const char* what;
+        bool otherModelFirst;
+        int column;  // 0 NUMERO, 1 MARCA
+        const char* firstRowAfter;
+    };
+    const Case cases[] = {
+        {"shipped table, MARCA", false, 1, "C"},
+        {"another model first, MARCA", true, 1, "C"},
+        {"another model first, NUMERO", true, 0, "ALFA TESTE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.otherModelFirst) addModelSortingFirst(area());
+        std::size_t before = area().visibleCount();
+        run([&](OpenDialog& d) {
+            std::string firstNumber = d.cell(0, "NUMERO").utf8_string();
+            if (c.column == 1) d.key(WXK_RIGHT);
+            d.key('c', wxMOD_SHIFT);
+            ASSERT_TRUE(d.editing());
+            d.key(WXK_RETURN);
+            EXPECT_FALSE(d.editing());
+            EXPECT_TRUE(d.open());
+            EXPECT_EQ(d.grid->GetGridCursorRow(), 0);
+            EXPECT_EQ(d.grid->GetGridCursorCol(), c.column + 1) << "the highlight moves one column right";
+            EXPECT_EQ(d.cell(0, "MARCA"), c.firstRowAfter);
+            EXPECT_EQ(d.cell(0, "NUMERO").utf8_string(), c.otherModelFirst ? "30" : "24");
+        });
+        EXPECT_EQ(area().visibleCount(), before + 1);
+        EXPECT_EQ(area().seek("DIGITE AQUI O NOME DA MEDROVA"), c.otherModelFirst);
+        table::closeAll();
+        fs::remove("MEDROVA.DBF");
+        fs::remove("MEDROVA.CDX");
+        SetUp();
+    }
+}
+
+TEST_F(RegistryDialog, ARenamedModelMovesAndTheHighlightFollowsIt) {
+    int lastRow = -1;
+    run([&](OpenDialog& d) {
+        lastRow = d.grid->GetNumberRows() - 1;
+        std::string number = d.cell(0, "NUMERO").utf8_string();
+        d.key(WXK_RIGHT);
+        for (char ch : std::string("ZZ NOVO")) d.key(ch == ' ' ? int(WXK_SPACE) : int(ch), std::isupper(static_cast<unsigned char>(ch)) ? int(wxMOD_SHIFT) : int(wxMOD_NONE));
+        ASSERT_TRUE(d.editing());
+        EXPECT_EQ(d.editor()->GetValue(), "ZZ NOVO");
+        d.key(WXK_RETURN);
+        EXPECT_EQ(d.grid->GetGridCursorRow(), lastRow);
+        EXPECT_EQ(d.grid->GetGridCursorCol(), 2);
+        EXPECT_EQ(d.cell(lastRow, "MARCA"), "ZZ NOVO");
+        EXPECT_EQ(d.cell(lastRow, "NUMERO").utf8_string(), number);
+        EXPECT_EQ(marcaOf(area()), "ZZ NOVO") << "the highlighted row is the current record";
+    });
+    table::closeAll();
+    table::WorkArea& again = table::use("MEDROVA");
+    again.setOrder("1");
+    again.goBottom();
+    EXPECT_EQ(marcaOf(again), "ZZ NOVO") << "in the file at once";
+}
+
+TEST_F(RegistryDialog, EditorsHoldOnlyWhatTheFieldCanStore) {
+    run([&](OpenDialog& d) {
+        // NUMERO, 3 digits: letters and a fourth digit are refused.
+        d.key('9');
+        ASSERT_TRUE(d.editing());
+        for (int ch : {'x', '8', '.', '7', '6'}) d.key(ch);
+        EXPECT_EQ(d.editor()->GetValue(), "987");
+        d.key(WXK_TAB);
+        EXPECT_EQ(d.cell(0, "NUMERO"), "987");
+        EXPECT_EQ(d.grid->GetGridCursorCol(), 1) << "Tab accepts and moves right too";
+        // MARCA: at most its 40 characters.
+        d.key('a');
+        for (int i = 0; i < 45; ++i) d.key('b');
+        EXPECT_EQ(d.editor()->GetValue().length(), 40u);
+        d.key(WXK_RETURN);
+        EXPECT_EQ(d.grid->GetCellValue(d.grid->GetGridCursorRow(), 1), "a" + std::string(39, 'b'));
+    });
+}
+
+TEST_F(RegistryDialog, CharactersOutsideTheCodePageAreRefused) {
+    run([&](OpenDialog& d) {
+        d.key(WXK_RIGHT);
+        d.key('x');
+        ASSERT_TRUE(d.editing());
+        // As an input method or a paste puts them in, one by one.
+        for (const char* ch : {"ç", "ã", "€", "Ω", "é"}) {
+            d.editor()->WriteText(wxString::FromUTF8(ch));
+            pumpFor(milliseconds(20));
+        }
+        EXPECT_EQ(d.editor()->GetValue(), wxString::FromUTF8("xçã€é"));
+        d.key(WXK_RETURN);
+    });
+    EXPECT_TRUE(area().seek(std::string("xçã€é"_w)));
+}
+
+TEST_F(RegistryDialog, TypedIntoTheEditorACapitalCAddsNothing) {
+    std::size_t before = area().visibleCount();
+    run([&](OpenDialog& d) {
+        d.key(WXK_RIGHT);
+        d.key(WXK_RETURN);
+        ASSERT_TRUE(d.editing()) << "Enter opens the editor";
+        for (int ch : {'C', 'C'}) d.key(ch, wxMOD_SHIFT);
+        d.key(WXK_F1);
+        EXPECT_TRUE(d.editing());
+        d.key(WXK_ESCAPE);
+        EXPECT_TRUE(d.open());
+    });
+    EXPECT_EQ(area().visibleCount(), before);
+}
+
+TEST_F(RegistryDialog, EscClosesTheDialogFromTheGridAndFromEachButton) {
+    for (int focusIndex = 0; focusIndex < 4; ++focusIndex) {
+        SCOPED_TRACE(focusIndex);
+        std::size_t before = area().visibleCount();
+        bool closed = false;
+        run([&](OpenDialog& d) {
+            wxWindow* target = d.dialog->GetChildren()[static_cast<size_t>(focusIndex)];
+            if (focusIndex > 0) target->SetFocus();
+            pumpFor(milliseconds(100));
+            d.key(WXK_ESCAPE);
+            closed = pumpUntil([&] { return !d.open(); }, milliseconds(1000));
+        });
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(area().visibleCount(), before);
+    }
+}
+
+TEST_F(RegistryDialog, EnterAndSpacePressAFocusedButtonAndNeverCloseTheDialog) {
+    std::size_t before = area().visibleCount();
+    run([&](OpenDialog& d) {
+        wxButton* cadastrar = buttonLabelled(d, "C&adastrar");
+        ASSERT_NE(cadastrar, nullptr);
+        cadastrar->SetFocus();
+        pumpFor(milliseconds(100));
+        d.key(WXK_RETURN);
+        EXPECT_TRUE(pumpUntil([&] { return area().visibleCount() == before + 1; }, milliseconds(1000)));
+        d.key(WXK_SPACE);
+        EXPECT_TRUE(pumpUntil([&] { return area().visibleCount() == before + 2; }, milliseconds(1000)));
+        EXPECT_TRUE(d.open());
+        EXPECT_EQ(d.grid->GetNumberRows(), static_cast<int>(before + 2));
+        EXPECT_EQ(d.grid->GetGridCursorRow(), 0);
+
+        // Tab walks in creation order: Fe&char comes right after the grid.
+        d.grid->SetFocus();
+        d.grid->SetGridCursor(0, d.grid->GetNumberCols() - 1);
+        pumpFor(milliseconds(100));
+        d.key(WXK_TAB);
+        EXPECT_EQ(wxWindow::FindFocus(), buttonLabelled(d, "Fe&char"));
+        d.key(WXK_TAB);
+        EXPECT_EQ(wxWindow::FindFocus(), cadastrar);
+        d.key(WXK_TAB);
+        EXPECT_EQ(wxWindow::FindFocus(), buttonLabelled(d, "&Excluir"));
+        buttonLabelled(d, "Fe&char")->SetFocus();
+        pumpFor(milliseconds(100));
+        d.key(WXK_RETURN);
+        EXPECT_TRUE(pumpUntil([&] { return !d.open(); }, milliseconds(1000))) << "Fe&char pressed by Enter";
+    });
+}
+
+TEST_F(RegistryDialog, ExcluirDeletesAboveSeventeenAndRefusesTheRest) {
+    run([&](OpenDialog& d) {
+        wxButton* excluir = buttonLabelled(d, "&Excluir");
+        int row17 = rowOfNumber(d, 17);
+        ASSERT_GT(row17, 0);
+        clickCell(d, row17, 1);
+        EXPECT_EQ(d.grid->GetGridCursorRow(), row17);
+        EXPECT_EQ(area().number("NUMERO").value, 17);
+        clickButton(d, excluir);
+        ASSERT_EQ(fx.boxes.shown.size(), 1u);
+        EXPECT_EQ(fx.boxes.shown[0].kind, testing::BoxKind::Information);
+        EXPECT_EQ(fx.boxes.shown[0].text, std::string("O SISTEMA NÃO ACEITA EXCLUIR ESSA MEDROVA"_w));
+        EXPECT_EQ(fx.boxes.shown[0].title, "Aviso do Sistema");
+        EXPECT_EQ(rowOfNumber(d, 17), row17) << "kept";
+        EXPECT_EQ(d.grid->GetGridCursorRow(), 0) << "the first record is highlighted again";
+
+        int row18 = rowOfNumber(d, 18);
+        ASSERT_GE(row18, 0);
+        clickCell(d, row18, 0);
+        clickButton(d, excluir);
+        EXPECT_EQ(fx.boxes.shown.size(), 1u) << "no question before deleting";
+        EXPECT_EQ(rowOfNumber(d, 18), -1);
+        EXPECT_EQ(d.grid->GetGridCursorRow(), 0);
+        EXPECT_TRUE(d.open());
+    });
+    table::closeAll();
+    std::ifstream f("MEDROVA.DBF", std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(f), {}};
+    EXPECT_EQ(bytes.find("INDICADOR DIGITOS INVERTIDOS"), std::string::npos) << "packed out of the file";
+}
+
+TEST_F(RegistryDialog, PageDownPastTheLastRowAddsNothing) {
+    std::size_t before = area().visibleCount();
+    run([&](OpenDialog& d) {
+        for (int i = 0; i < 4; ++i) d.key(WXK_PAGEDOWN);
+        for (int i = 0; i < 3; ++i) d.key(WXK_DOWN);
+        EXPECT_EQ(d.grid->GetGridCursorRow(), d.grid->GetNumberRows() - 1);
+        EXPECT_EQ(d.grid->GetNumberRows(), static_cast<int>(before));
+        EXPECT_EQ(area().number("NUMERO").value, std::stod(d.cell(d.grid->GetNumberRows() - 1, "NUMERO").utf8_string()));
+    });
+    EXPECT_EQ(area().visibleCount(), before);
+}
+
+TEST_F(RegistryDialog, F1OpensTheAboutBoxOverTheDialog) {
+    int shown = 0;
+    bool overDialog = false;
+    aboutBox() = [&] {
+        ++shown;
+        wxWindow* active = wxGetActiveWindow();
+        auto* d = dynamic_cast<wxDialog*>(wxWindow::FindWindowByName("ODLG"));
+        overDialog = d && d->IsModal() && active && wxGetTopLevelParent(active) == d;
+        // A modal box of its own, as the about box is; the dialog goes on afterwards.
+        wxDialog box(d, wxID_ANY, "about", wxDefaultPosition, wxSize(200, 100));
+        box.CallAfter([&box] { box.EndModal(wxID_OK); });
+        box.ShowModal();
+    };
+    run([&](OpenDialog& d) {
+        // Pressed and released through the X server before the box opens.
+        ASSERT_EQ(std::system("xdotool key F1"), 0);
+        EXPECT_TRUE(pumpUntil([&] { return shown == 1; }, milliseconds(1000)));
+        EXPECT_TRUE(d.open());
+        pumpFor(milliseconds(100));
+        d.key('c');
+        EXPECT_TRUE(d.editing()) << "the grid goes on taking keys";
+    });
+    aboutBox() = nullptr;
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(overDialog);
+}
+
+TEST_F(RegistryDialog, DoubleClickOpensTheEditor) {
+    run([&](OpenDialog& d) {
+        clickCell(d, 2, 1, true);
+        EXPECT_TRUE(pumpUntil([&] { return d.editing(); }, milliseconds(1000)));
+        EXPECT_EQ(d.grid->GetGridCursorRow(), 2);
+        EXPECT_EQ(d.editor()->GetValue(), d.cell(2, "MARCA"));
+    });
+}
+
+TEST_F(RegistryDialog, AnEmptyTableStartsWithNumberOne) {
+    table::closeAll();
+    fs::remove("MEDROVA.DBF");
+    fs::remove("MEDROVA.CDX");
+    table::createTable("MEDROVA.DBF", {{"NUMERO", 'N', 3, 0}, {"MARCA", 'C', 40, 0}, {"DIVISOR", 'N', 5, 0},
+                                       {"PORTA", 'N', 2, 0}, {"MILESEG", 'N', 5, 0}});
+    ABRE_DBF();
+    run([&](OpenDialog& d) {
+        EXPECT_EQ(d.grid->GetNumberRows(), 0);
+        d.key(WXK_RETURN);
+        d.key('x');
+        EXPECT_FALSE(d.editing());
+        clickButton(d, buttonLabelled(d, "&Excluir"));
+        EXPECT_EQ(fx.boxes.shown.size(), 1u);
+        clickButton(d, buttonLabelled(d, "C&adastrar"));
+        ASSERT_EQ(d.grid->GetNumberRows(), 1);
+        EXPECT_EQ(d.cell(0, "NUMERO"), "1");
+        EXPECT_EQ(d.cell(0, "MARCA"), "DIGITE AQUI O NOME DA MEDROVA");
+        EXPECT_EQ(d.grid->GetGridCursorRow(), 0);
+    });
 }
 
 }  // namespace
