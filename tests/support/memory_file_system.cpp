@@ -1,0 +1,142 @@
+#include "support/memory_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/table/table.h"
+
+namespace korvalin::testing {
+
+namespace table = platform::table;
+using table::IoError;
+using table::IoFailure;
+
+namespace {
+
+std::string key(const std::filesystem::path& p) {
+    std::string s = p.lexically_normal().string();
+    if (s.rfind("./", 0) == 0) s = s.substr(2);
+    return s;
+}
+
+class MemoryFile final : public table::File {
+public:
+    MemoryFile(MemoryFileSystem& fs, std::shared_ptr<MemoryFileSystem::Bytes> data) : fs_(fs), data_(std::move(data)) {}
+    ~MemoryFile() override {
+        if (locked_) fs_.locked.erase(data_.get());
+    }
+    const MemoryFileSystem::Bytes* data() const { return data_.get(); }
+
+    std::uint64_t size() override {
+        fs_.step("size");
+        return data_->size();
+    }
+    std::size_t readAt(std::uint64_t offset, void* out, std::size_t n) override {
+        fs_.step("read");
+        if (offset >= data_->size()) return 0;
+        std::size_t k = std::min<std::size_t>(n, data_->size() - offset);
+        std::memcpy(out, data_->data() + offset, k);
+        return k;
+    }
+    void writeAt(std::uint64_t offset, const void* in, std::size_t n) override {
+        fs_.step("write");
+        if (data_->size() < offset + n) data_->resize(offset + n, 0);
+        std::memcpy(data_->data() + offset, in, n);
+    }
+    void truncate(std::uint64_t size) override {
+        fs_.step("truncate");
+        data_->resize(size);
+    }
+    void sync() override { fs_.step("sync"); }
+    void lockExclusive() override {
+        fs_.step("lock");
+        if (locked_) return;
+        if (fs_.locked.count(data_.get())) throw IoError{IoFailure::InUse, "locked"};
+        fs_.locked.insert(data_.get());
+        locked_ = true;
+    }
+
+private:
+    MemoryFileSystem& fs_;
+    std::shared_ptr<MemoryFileSystem::Bytes> data_;
+    bool locked_ = false;
+};
+
+}  // namespace
+
+MemoryFileSystem::MemoryFileSystem() { table::setFileSystem(this); }
+MemoryFileSystem::~MemoryFileSystem() {
+    table::closeAll();
+    table::setFileSystem(nullptr);
+}
+
+void MemoryFileSystem::step(const char* what) {
+    ++operations;
+    if (failFrom > 0 && operations >= failFrom) throw IoError{failureKind, std::string("injected failure at ") + what};
+}
+
+void MemoryFileSystem::put(const std::string& name, Bytes bytes) {
+    files_[key(name)] = std::make_shared<Bytes>(std::move(bytes));
+}
+void MemoryFileSystem::put(const std::string& name, const std::string& bytes) { put(name, Bytes(bytes.begin(), bytes.end())); }
+bool MemoryFileSystem::has(const std::string& name) const { return files_.count(key(name)) > 0; }
+MemoryFileSystem::Bytes MemoryFileSystem::get(const std::string& name) const {
+    auto it = files_.find(key(name));
+    return it == files_.end() ? Bytes{} : *it->second;
+}
+std::vector<std::string> MemoryFileSystem::names() const {
+    std::vector<std::string> r;
+    for (const auto& [k, v] : files_) r.push_back(k);
+    return r;
+}
+
+std::unique_ptr<table::File> MemoryFileSystem::open(const std::filesystem::path& p, table::OpenMode mode) {
+    step("open");
+    auto it = files_.find(key(p));
+    if (mode == table::OpenMode::ReadWrite) {
+        if (it == files_.end()) throw IoError{IoFailure::Missing, "missing " + key(p)};
+        return std::make_unique<MemoryFile>(*this, it->second);
+    }
+    if (mode == table::OpenMode::CreateNew && it != files_.end()) throw IoError{IoFailure::Other, "exists " + key(p)};
+    auto data = std::make_shared<Bytes>();
+    files_[key(p)] = data;
+    return std::make_unique<MemoryFile>(*this, data);
+}
+
+bool MemoryFileSystem::exists(const std::filesystem::path& p) {
+    step("exists");
+    return files_.count(key(p)) > 0;
+}
+
+void MemoryFileSystem::replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    step("rename");
+    auto it = files_.find(key(from));
+    if (it == files_.end()) throw IoError{IoFailure::Missing, "missing " + key(from)};
+    auto data = it->second;
+    files_.erase(it);
+    files_[key(to)] = data;
+}
+
+void MemoryFileSystem::remove(const std::filesystem::path& p) {
+    step("remove");
+    files_.erase(key(p));
+}
+
+std::vector<std::string> MemoryFileSystem::list(const std::filesystem::path& folder) {
+    step("list");
+    std::vector<std::string> r;
+    std::string f = key(folder);
+    for (const auto& [k, v] : files_) {
+        std::filesystem::path kp(k);
+        if (key(kp.parent_path()) == f) r.push_back(kp.filename().string());
+    }
+    return r;
+}
+
+bool MemoryFileSystem::stillNames(table::File& f, const std::filesystem::path& p) {
+    step("stat");
+    auto it = files_.find(key(p));
+    return it != files_.end() && it->second.get() == static_cast<MemoryFile&>(f).data();
+}
+
+}  // namespace korvalin::testing

@@ -1,0 +1,55 @@
+#pragma once
+// An in-memory file system for the table engine, with fault injection: every operation
+// first asks `fault`, which may throw an IoError to stand for a full disk, a refused
+// rename or a process killed at that point.
+//
+//   testing::MemoryFileSystem mem;        // installed for its lifetime
+//   mem.put("T.DBF", bytes);
+//   mem.failFrom = 12;                    // the 12th operation and every later one fail
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/table/file_io.h"
+
+namespace korvalin::testing {
+
+class MemoryFileSystem final : public platform::table::FileSystem {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+
+    MemoryFileSystem();
+    ~MemoryFileSystem() override;
+
+    void put(const std::string& name, Bytes bytes);
+    void put(const std::string& name, const std::string& bytes);
+    bool has(const std::string& name) const;
+    Bytes get(const std::string& name) const;
+    std::vector<std::string> names() const;
+
+    // Operations counted so far; from failFrom on (1-based, 0 = never) each one throws.
+    long operations = 0;
+    long failFrom = 0;
+    platform::table::IoFailure failureKind = platform::table::IoFailure::Other;
+
+    std::unique_ptr<platform::table::File> open(const std::filesystem::path& p, platform::table::OpenMode mode) override;
+    bool exists(const std::filesystem::path& p) override;
+    void replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
+    void remove(const std::filesystem::path& p) override;
+    std::vector<std::string> list(const std::filesystem::path& folder) override;
+    bool stillNames(platform::table::File& f, const std::filesystem::path& p) override;
+
+    // Called by the files as they work.
+    void step(const char* what);
+    std::set<const Bytes*> locked;
+
+private:
+    std::map<std::string, std::shared_ptr<Bytes>> files_;
+};
+
+}  // namespace korvalin::testing
