@@ -74,8 +74,9 @@ public:
     // Every key of the tree under `root`, left to right. Each node is visited at most
     // once in the whole file, so a loop or a shared node is caught, and the depth is
     // bounded.
-    std::vector<KeyEntry> walk(const Header& h, std::uint8_t pad) {
-        std::vector<KeyEntry> out;
+    KeyRun walk(const Header& h, std::uint8_t pad) {
+        KeyRun out;
+        out.keyLength = h.keyLength;
         visitNode(h.root, h.keyLength, pad, out, 0);
         return out;
     }
@@ -85,7 +86,7 @@ private:
         if (file_.readAt(at, data, n) != n) damaged("arquivo truncado");
     }
 
-    void visitNode(std::uint32_t at, std::size_t keyLen, std::uint8_t pad, std::vector<KeyEntry>& out, int depth) {
+    void visitNode(std::uint32_t at, std::size_t keyLen, std::uint8_t pad, KeyRun& out, int depth) {
         if (depth > 32) damaged("árvore profunda demais");
         if (at == kNoNode || at % kPageSize != 0 || at < kHeaderPages * kPageSize || at + kPageSize > size_)
             damaged("ponteiro de nó fora do arquivo");
@@ -105,7 +106,7 @@ private:
         }
     }
 
-    void leaf(const std::uint8_t* n, std::size_t count, std::size_t keyLen, std::uint8_t pad, std::vector<KeyEntry>& out) {
+    void leaf(const std::uint8_t* n, std::size_t count, std::size_t keyLen, std::uint8_t pad, KeyRun& out) {
         std::uint32_t recMask = le(n + kLeafRecnoMask, 4);
         std::uint32_t dupMask = n[kLeafDupMask];
         std::uint32_t trailMask = n[kLeafTrailMask];
@@ -136,7 +137,7 @@ private:
             std::string key = prev.substr(0, dup);
             key.append(reinterpret_cast<const char*>(n + keyTop), stored);
             key.append(trail, static_cast<char>(pad));
-            out.push_back({key, recno});
+            out.push(key, recno);
             prev = std::move(key);
         }
     }
@@ -163,9 +164,9 @@ class TreeWriter {
 public:
     TreeWriter(Bytes& out, std::size_t keyLen, std::uint8_t pad) : out_(out), keyLen_(keyLen), pad_(pad) {}
 
-    std::uint32_t write(const std::vector<KeyEntry>& keys) {
+    std::uint32_t write(const KeyRun& keys) {
         std::uint32_t maxRec = 1;
-        for (const auto& k : keys) maxRec = std::max(maxRec, k.recno);
+        for (std::uint32_t r : keys.recnos) maxRec = std::max(maxRec, r);
         dupBits_ = trailBits_ = bitsFor(keyLen_);
         int need = bitsFor(maxRec) + dupBits_ + trailBits_;
         entry_ = static_cast<std::size_t>((need + 7) / 8);
@@ -180,7 +181,7 @@ public:
             std::size_t first = i;
             i = fillLeaf(at, keys, i);
             pages.push_back(at);
-            if (i > first) level.push_back({keys[i - 1].key, keys[i - 1].recno, at});
+            if (i > first) level.push_back({std::string(keys.key(i - 1)), keys.recnos[i - 1], at});
         } while (i < keys.size());
         link(pages);
         if (pages.size() == 1) {
@@ -226,13 +227,13 @@ private:
             putLe(n + kNodeRight, j + 1 == pages.size() ? kNoNode : pages[j + 1], 4);
         }
     }
-    std::size_t trailOf(const std::string& k) const {
+    std::size_t trailOf(std::string_view k) const {
         std::size_t t = 0;
         while (t < k.size() && static_cast<std::uint8_t>(k[k.size() - 1 - t]) == pad_) ++t;
         return t;
     }
 
-    std::size_t fillLeaf(std::uint32_t at, const std::vector<KeyEntry>& keys, std::size_t i) {
+    std::size_t fillLeaf(std::uint32_t at, const KeyRun& keys, std::size_t i) {
         std::uint8_t* n = out_.data() + at;
         setAttr(at, kAttrLeaf);
         putLe(n + kLeafRecnoMask, recBits_ == 32 ? 0xFFFFFFFFu : ((1u << recBits_) - 1), 4);
@@ -245,28 +246,30 @@ private:
         std::size_t free = kLeafSpace;
         std::size_t count = 0;
         std::size_t keyTop = kPageSize;
-        const std::string* prev = nullptr;
+        std::string_view prev;
+        bool havePrev = false;
         std::size_t prevTrail = 0;
         for (; i < keys.size(); ++i) {
-            const std::string& k = keys[i].key;
+            std::string_view k = keys.key(i);
             std::size_t trail = trailOf(k);
             std::size_t dup = 0;
-            if (prev) {
+            if (havePrev) {
                 // Shared bytes stop where either key's trailing blanks begin, so that a
                 // reader that rebuilds the previous key without its blanks agrees.
                 std::size_t limit = std::min(keyLen_ - trail, keyLen_ - prevTrail);
-                while (dup < limit && (*prev)[dup] == k[dup]) ++dup;
+                while (dup < limit && prev[dup] == k[dup]) ++dup;
             }
             std::size_t stored = keyLen_ - dup - trail;
             if (entry_ + stored > free) break;
-            std::uint64_t v = keys[i].recno | (std::uint64_t{dup} << recBits_) |
+            std::uint64_t v = keys.recnos[i] | (std::uint64_t{dup} << recBits_) |
                               (std::uint64_t{trail} << (recBits_ + dupBits_));
             putLe(n + kLeafEntries + count * entry_, v, static_cast<int>(entry_));
             keyTop -= stored;
             std::memcpy(n + keyTop, k.data() + dup, stored);
             free -= entry_ + stored;
             ++count;
-            prev = &k;
+            prev = k;
+            havePrev = true;
             prevTrail = trail;
         }
         putLe(n + kNodeKeyCount, count, 2);
@@ -305,15 +308,17 @@ std::vector<TagImage> read(File& file, const std::function<std::uint8_t(const st
     Reader r(file);
     Header dir = r.header(0);
     if (!(dir.options & kOptionCompound)) damaged("não é um índice composto");
-    std::vector<KeyEntry> names = r.walk(dir, ' ');
-    std::sort(names.begin(), names.end(), [](const KeyEntry& a, const KeyEntry& b) { return a.recno < b.recno; });
+    KeyRun run = r.walk(dir, ' ');
+    std::vector<std::pair<std::uint32_t, std::string>> names;  // header offset, tag name
+    for (std::size_t i = 0; i < run.size(); ++i) names.push_back({run.recnos[i], trimTagName(std::string(run.key(i)))});
+    std::sort(names.begin(), names.end());
     std::vector<TagImage> tags;
     std::unordered_set<std::uint32_t> headers;
-    for (const auto& n : names) {
-        if (!headers.insert(n.recno).second) damaged("duas tags no mesmo cabeçalho");
-        Header h = r.header(n.recno);
+    for (const auto& [at, name] : names) {
+        if (!headers.insert(at).second) damaged("duas tags no mesmo cabeçalho");
+        Header h = r.header(at);
         TagImage t;
-        t.name = trimTagName(n.key);
+        t.name = name;
         t.expression = h.expression;
         t.forExpression = h.forExpression;
         t.keyLength = h.keyLength;
@@ -328,7 +333,7 @@ std::vector<TagImage> read(File& file, const std::function<std::uint8_t(const st
 
 std::vector<std::uint8_t> build(const std::vector<TagImage>& tags) {
     Bytes out(kHeaderPages * kPageSize, 0);
-    std::vector<KeyEntry> names;
+    std::vector<std::pair<std::string, std::uint32_t>> names;
     for (const auto& t : tags) {
         std::size_t at = out.size();
         out.resize(at + kHeaderPages * kPageSize, 0);
@@ -338,8 +343,11 @@ std::vector<std::uint8_t> build(const std::vector<TagImage>& tags) {
         name.resize(kTagNameLength, ' ');
         names.push_back({name, static_cast<std::uint32_t>(at)});
     }
-    std::sort(names.begin(), names.end(), [](const KeyEntry& a, const KeyEntry& b) { return a.key < b.key; });
-    std::uint32_t root = TreeWriter(out, kTagNameLength, ' ').write(names);
+    std::sort(names.begin(), names.end());
+    KeyRun dir;
+    dir.keyLength = kTagNameLength;
+    for (const auto& [name, at] : names) dir.push(name, at);
+    std::uint32_t root = TreeWriter(out, kTagNameLength, ' ').write(dir);
     writeHeader(out, 0, root, kTagNameLength, kOptionCompact | kOptionCompound | kOptionStructure, "", "");
     return out;
 }

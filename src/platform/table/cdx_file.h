@@ -5,15 +5,25 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/table/file_io.h"
 
 namespace korvalin::platform::table::cdx {
 
-struct KeyEntry {
-    std::string key;  // always keyLength bytes
-    std::uint32_t recno = 0;
+// Keys of one length side by side, each with its record number.
+struct KeyRun {
+    std::size_t keyLength = 0;
+    std::string bytes;
+    std::vector<std::uint32_t> recnos;
+
+    std::size_t size() const { return recnos.size(); }
+    std::string_view key(std::size_t i) const { return std::string_view(bytes).substr(i * keyLength, keyLength); }
+    void push(std::string_view key, std::uint32_t recno) {
+        bytes.append(key);
+        recnos.push_back(recno);
+    }
 };
 
 struct TagImage {
@@ -24,7 +34,7 @@ struct TagImage {
     std::uint8_t options = 0;  // header options as stored
     bool descending = false;
     std::uint8_t pad = ' ';    // the byte that trailing compression leaves out
-    std::vector<KeyEntry> keys;  // in the order the tree holds them
+    KeyRun keys;  // in the order the tree holds them
 };
 
 // Reads every tag, in the order of their headers in the file (creation order). padFor

@@ -15,6 +15,7 @@
 #include "platform/table/cdx_format.h"
 #include "platform/table/dbf_format.h"
 #include "platform/table/file_io.h"
+#include "platform/table/key_index.h"
 
 namespace korvalin::platform::table {
 
@@ -140,28 +141,13 @@ std::string numericKey(double v) {
     return k;
 }
 
-struct Entry {
-    std::string key;
-    std::uint32_t recno;
-};
-
-struct EntryLess {
-    bool numeric = false;
-    bool operator()(const Entry& a, const Entry& b) const {
-        int c = numeric ? std::memcmp(a.key.data(), b.key.data(), std::min(a.key.size(), b.key.size()))
-                        : text::compare(a.key, b.key);
-        if (c != 0) return c < 0;
-        return a.recno < b.recno;
-    }
-};
-
 struct Tag {
     std::string name;
     std::string expression;
     int field = -1;
     bool numeric = false;
     std::size_t keyLength = 0;
-    std::set<Entry, EntryLess> entries;
+    KeyIndex entries;
 };
 
 std::string todayStamp() {
@@ -272,9 +258,9 @@ public:
             return;
         }
         auto& e = tags_[order_].entries;
-        auto it = eof_ ? e.end() : e.lower_bound(Entry{posKey_, rec_});
+        auto it = eof_ ? e.end() : e.lower_bound(posKey_, rec_);
         if (n > 0) {
-            for (long k = 0; k < n && it != e.end(); ++k) it = firstVisible(std::next(it));
+            for (long k = 0; k < n && it != e.end(); ++k) it = firstVisible(++It(it));
             placeAt(it);
         } else {
             for (long k = 0; k < -n; ++k) {
@@ -313,7 +299,7 @@ public:
             for (std::uint32_t r = 1; r <= count_; ++r)
                 if (!isDeleted(r)) out.push_back(r);
         } else {
-            for (const auto& en : tags_[order_].entries)
+            for (const auto en : tags_[order_].entries)
                 if (!isDeleted(en.recno)) out.push_back(en.recno);
         }
         return out;
@@ -324,7 +310,7 @@ public:
         if (order_ < 0) {
             for (std::uint32_t r = 1; r <= count_; ++r) n += !isDeleted(r);
         } else {
-            for (const auto& en : tags_[order_].entries) n += !isDeleted(en.recno);
+            for (const auto en : tags_[order_].entries) n += !isDeleted(en.recno);
         }
         return n;
     }
@@ -349,9 +335,10 @@ public:
             k.resize(t.keyLength, ' ');
         }
         bof_ = false;
-        auto it = t.entries.lower_bound(Entry{k, 0});
-        while (it != t.entries.end() && it->key == k && isDeleted(it->recno)) ++it;
-        if (it != t.entries.end() && it->key == k) {
+        auto it = t.entries.lower_bound(k, 0);
+        const std::string wk = t.entries.weigh(k);
+        while (it != t.entries.end() && it->key == wk && isDeleted(it->recno)) ++it;
+        if (it != t.entries.end() && it->key == wk) {
             placeAt(it);
             found_ = true;
         } else {
@@ -367,7 +354,7 @@ public:
         std::string name = upperName(tagName);
         if (name.empty() || name.size() > cdx::kTagNameLength) usage("nome de tag inválido: " + name);
         Tag t = makeTag(name, std::string(keyExpression));
-        for (std::uint32_t r = 1; r <= count_; ++r) t.entries.insert(Entry{keyOf(t, r), r});
+        t.entries.assign(allKeys(t));
         auto same = std::find_if(tags_.begin(), tags_.end(), [&](const Tag& x) { return x.name == name; });
         int at;
         if (same != tags_.end()) {
@@ -487,7 +474,7 @@ public:
         count_ = r;
         touch();
         writeHeader();
-        for (auto& t : tags_) t.entries.insert(Entry{keyOf(t, r), r});
+        for (auto& t : tags_) t.entries.insert(keyOf(t, r), r);
         if (!tags_.empty()) cdxDirty_ = true;
         bof_ = found_ = false;
         place(r);
@@ -554,6 +541,18 @@ private:
         return std::string(raw);
     }
 
+    KeyList allKeys(const Tag& t) const {
+        KeyList keys;
+        keys.keys.reserve(std::size_t{count_} * t.keyLength);
+        keys.recnos.reserve(count_);
+        for (std::uint32_t r = 1; r <= count_; ++r) {
+            if (t.numeric) keys.keys += keyOf(t, r);
+            else keys.keys.append(reinterpret_cast<const char*>(recordAt(r) + offsets_[static_cast<std::size_t>(t.field)]), t.keyLength);
+            keys.recnos.push_back(r);
+        }
+        return keys;
+    }
+
     Tag makeTag(const std::string& name, const std::string& expression) const {
         std::string e = text::trimmed(expression);
         int fi = fieldIndex(e);
@@ -572,7 +571,7 @@ private:
             throw TableError(Failure::Unsupported, describe(Failure::Unsupported) + ": chave do tipo " + std::string(1, f.type));
         }
         if (t.keyLength > cdx::kMaxKeyLength) throw TableError(Failure::Unsupported, describe(Failure::Unsupported) + ": chave longa demais");
-        t.entries = std::set<Entry, EntryLess>(EntryLess{t.numeric});
+        t.entries = KeyIndex(t.keyLength, t.numeric);
         return t;
     }
 
@@ -587,7 +586,7 @@ private:
         }
     }
 
-    using It = std::set<Entry, EntryLess>::const_iterator;
+    using It = KeyIndex::const_iterator;
     It firstVisible(It it) const {
         const auto& e = tags_[order_].entries;
         while (it != e.end() && isDeleted(it->recno)) ++it;
@@ -607,7 +606,7 @@ private:
         } else {
             rec_ = it->recno;
             eof_ = false;
-            posKey_ = it->key;
+            posKey_ = tags_[order_].entries.raw(it->key);
         }
     }
 
@@ -624,8 +623,8 @@ private:
             if (t.field != i) continue;
             std::string nk = keyOf(t, rec_);
             if (nk == oldKeys[k]) continue;
-            t.entries.erase(Entry{oldKeys[k], rec_});
-            t.entries.insert(Entry{nk, rec_});
+            t.entries.erase(oldKeys[k], rec_);
+            t.entries.insert(nk, rec_);
             cdxDirty_ = true;
             if (static_cast<int>(k) == order_) posKey_ = nk;
         }
@@ -727,6 +726,7 @@ void Dbf::load() {
 }
 
 void Dbf::loadIndex() {
+    cdxDirty_ = false;
     auto file = io([&] { return files().open(cdxPath_, OpenMode::ReadWrite); });
     std::vector<cdx::TagImage> images = cdx::read(*file, [&](const std::string& expr) -> std::uint8_t {
         int fi = fieldIndex(text::trimmed(expr));
@@ -738,20 +738,36 @@ void Dbf::loadIndex() {
             throw TableError(Failure::Unsupported, describe(Failure::Unsupported) + ": tag " + im.name + " com condição, única ou descendente");
         Tag t = makeTag(upperName(im.name), im.expression);
         if (t.keyLength != im.keyLength) damaged("tamanho de chave da tag " + im.name + " não confere com o campo");
-        std::vector<Entry> keys;
-        keys.reserve(im.keys.size());
-        for (auto& k : im.keys) {
-            if (k.recno == 0 || k.recno > count_) damaged("registro fora da tabela no índice: tag " + im.name);
-            keys.push_back(Entry{std::move(k.key), k.recno});
+        // Every record, deleted ones included, has exactly one key, and that key is the
+        // record's own. A process killed between writing the table and writing its index
+        // leaves them disagreeing; the tag is then rebuilt from the records, which hold
+        // the truth, and written back with the next commit.
+        bool agrees = im.keys.size() == count_;
+        std::vector<bool> seen(std::size_t{count_} + 1, false);
+        KeyList keys;
+        keys.keys.reserve(im.keys.size() * t.keyLength);
+        keys.recnos.reserve(im.keys.size());
+        for (std::size_t i = 0; i < im.keys.size(); ++i) {
+            std::uint32_t recno = im.keys.recnos[i];
+            if (recno == 0 || recno > count_ || seen[recno]) {
+                agrees = false;
+                break;
+            }
+            seen[recno] = true;
+            if (agrees && im.keys.key(i) != keyOf(t, recno)) agrees = false;
+            keys.recnos.push_back(recno);
+        }
+        keys.keys = std::move(im.keys.bytes);
+        if (!agrees) {
+            keys = allKeys(t);
+            cdxDirty_ = true;
         }
         // The keys go into our own order whatever order the file had them in.
-        std::sort(keys.begin(), keys.end(), t.entries.key_comp());
-        for (auto& k : keys) t.entries.emplace_hint(t.entries.end(), std::move(k));
+        t.entries.assign(keys);
         tags.push_back(std::move(t));
     }
     tags_ = std::move(tags);
     cdxOpen_ = true;
-    cdxDirty_ = false;
     order_ = -1;
 }
 
@@ -764,8 +780,13 @@ std::vector<std::uint8_t> Dbf::indexImage(const std::vector<Tag>& tags) const {
         im.keyLength = static_cast<std::uint16_t>(t.keyLength);
         im.options = cdx::kOptionCompact | cdx::kOptionCompound;
         im.pad = t.numeric ? 0 : ' ';
-        im.keys.reserve(t.entries.size());
-        for (const auto& e : t.entries) im.keys.push_back({e.key, e.recno});
+        im.keys.keyLength = t.keyLength;
+        im.keys.bytes.reserve(t.entries.size() * t.keyLength);
+        im.keys.recnos.reserve(t.entries.size());
+        for (const auto e : t.entries) {
+            t.entries.appendRaw(e.key, im.keys.bytes);
+            im.keys.recnos.push_back(e.recno);
+        }
         images.push_back(std::move(im));
     }
     return cdx::build(images);
@@ -797,6 +818,7 @@ void Dbf::finishInterruptedPack() {
     fs::path cdxNew = withSuffix(structuralIndexFor(path_), ".new");
     io([&] {
         f.remove(withSuffix(path_, ".tmp"));
+        f.remove(withSuffix(structuralIndexFor(path_), ".tmp"));
         if (!f.exists(tableNew)) {
             f.remove(cdxNew);
             return;
@@ -838,7 +860,7 @@ void Dbf::pack() {
         count_ = n;
         for (const auto& t : tags_) {
             Tag nt = makeTag(t.name, t.expression);
-            for (std::uint32_t r = 1; r <= n; ++r) nt.entries.insert(Entry{keyOf(nt, r), r});
+            nt.entries.assign(allKeys(nt));
             newTags.push_back(std::move(nt));
         }
         records_ = std::move(oldRecords);
