@@ -370,6 +370,7 @@ public:
         if (!(header_[dbf::kTableFlags] & dbf::kFlagStructuralIndex)) {
             header_[dbf::kTableFlags] |= dbf::kFlagStructuralIndex;
             writeHeader();
+            changed_ = true;
         }
         order_ = at;
         goTop();
@@ -503,8 +504,11 @@ public:
     bool deleted() const override { return !eof_ && isDeleted(rec_); }
 
     void commit() override {
-        writeHeader();
-        io([&] { file_->sync(); });
+        if (changed_) {
+            writeHeader();
+            io([&] { file_->sync(); });
+            changed_ = false;
+        }
         if (cdxDirty_) writeIndex();
     }
 
@@ -631,6 +635,7 @@ private:
     }
 
     void touch() {
+        changed_ = true;
         std::string d = todayStamp();
         header_[dbf::kUpdateYear] = static_cast<std::uint8_t>(d[0]);
         header_[dbf::kUpdateMonth] = static_cast<std::uint8_t>(d[1]);
@@ -671,6 +676,7 @@ private:
     bool bof_ = true;
     bool found_ = false;
     std::set<std::uint32_t> locks_;
+    bool changed_ = false;  // the table file has changes that no commit has synced yet
 };
 
 void Dbf::load() {
@@ -899,6 +905,7 @@ void Dbf::pack() {
     });
     file_ = std::move(next);
     header_ = std::move(newHeader);
+    changed_ = false;
     records_ = std::move(kept);
     count_ = n;
     for (std::size_t i = 0; i < tags_.size(); ++i) tags_[i].entries = std::move(newTags[i].entries);
@@ -923,7 +930,8 @@ WorkArea& use(const fs::path& table, std::string_view alias, UseOptions options)
     if (!p.has_extension()) p += ".dbf";
     p = resolveName(p);
     std::string a = alias.empty() ? upperName(p.stem().string()) : upperName(alias);
-    if (select(a)) usage("apelido já em uso: " + a);
+    for (auto& open : g_areas)
+        if (equalsNoCase(open->alias(), a)) usage("apelido já em uso: " + a);
     if (!io([&] { return files().exists(p); }))
         throw TableError(Failure::Missing, describe(Failure::Missing) + ": " + p.string());
     auto area = std::make_unique<Dbf>(p, a);

@@ -149,5 +149,28 @@ TEST_F(Interop, TableMadeByPythonDbfIsReadKeptAndPackedByUs) {
     EXPECT_EQ(out, "[(1, 'ZETA                ', 1.5), (3, 'ALFA                ', 3.0)]\n");
 }
 
+// Another tool changes a name without knowing of the index: the tag no longer agrees with
+// the table, and the next open rebuilds it from the records.
+TEST_F(Interop, NameChangedByAnotherToolIsFoundAfterTheNextOpen) {
+    if (!havePython("dbf")) GTEST_SKIP() << "python3-dbf not installed";
+    makeSmallTable();
+    int st = -1;
+    run("/usr/bin/python3 - <<'EOF'\n"
+        "import dbf\n"
+        "t = dbf.Table('OURS.DBF')\n"
+        "t.open(dbf.READ_WRITE)\n"
+        "with t[2] as r:\n"
+        "    r.marca = 'NOVO NOME'\n"
+        "t.close()\n"
+        "EOF",
+        &st);
+    ASSERT_EQ(st, 0);
+    WorkArea& t = use("OURS");
+    t.openIndex("OURS.CDX");
+    ASSERT_TRUE(t.seek("NOVO NOME"));
+    EXPECT_EQ(t.recNo(), 3u);
+    EXPECT_FALSE(t.seek("\xC1GUA"));
+}
+
 }  // namespace
 }  // namespace korvalin::platform::table
