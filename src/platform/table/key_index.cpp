@@ -101,21 +101,29 @@ void KeyIndex::assign(const KeyList& list) {
     if (!numeric_)
         for (char& c : w) c = static_cast<char>(weights().of[static_cast<unsigned char>(c)]);
     // Sorted by the first sixteen weight bytes held beside the index, so that most
-    // comparisons never leave the array; ties look at the whole key.
+    // comparisons never leave the array: keys whose remaining bytes are all blank are
+    // told apart by those sixteen bytes alone; other ties look at the whole key.
+    const char blank = numeric_ ? '\0' : static_cast<char>(weights().of[static_cast<unsigned char>(' ')]);
     struct Item {
         std::uint64_t head, head2;
+        std::uint32_t recno;
         std::uint32_t index;
+        bool restBlank;
     };
     std::vector<Item> items(n);
     for (std::size_t i = 0; i < n; ++i) {
         const char* k = w.data() + i * keyLength_;
-        items[i] = {prefix(k, keyLength_), keyLength_ > 8 ? prefix(k + 8, keyLength_ - 8) : 0, static_cast<std::uint32_t>(i)};
+        bool restBlank = true;
+        for (std::size_t j = 16; j < keyLength_ && restBlank; ++j) restBlank = k[j] == blank;
+        items[i] = {prefix(k, keyLength_), keyLength_ > 8 ? prefix(k + 8, keyLength_ - 8) : 0, list.recnos[i],
+                    static_cast<std::uint32_t>(i), restBlank};
     }
     std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
         if (a.head != b.head) return a.head < b.head;
         if (a.head2 != b.head2) return a.head2 < b.head2;
-        return less(std::string_view(w).substr(a.index * keyLength_, keyLength_), list.recnos[a.index],
-                    std::string_view(w).substr(b.index * keyLength_, keyLength_), list.recnos[b.index]);
+        if (a.restBlank && b.restBlank) return a.recno < b.recno;
+        return less(std::string_view(w).substr(a.index * keyLength_, keyLength_), a.recno,
+                    std::string_view(w).substr(b.index * keyLength_, keyLength_), b.recno);
     });
     blocks_.clear();
     size_ = n;
@@ -126,7 +134,7 @@ void KeyIndex::assign(const KeyList& list) {
         b.recnos.reserve(end - at);
         for (std::size_t k = at; k < end; ++k) {
             b.keys.append(w, items[k].index * keyLength_, keyLength_);
-            b.recnos.push_back(list.recnos[items[k].index]);
+            b.recnos.push_back(items[k].recno);
         }
         blocks_.push_back(std::move(b));
     }
