@@ -15,6 +15,7 @@
 
 #include "platform/cp1252_literal.h"
 #include "platform/text.h"
+#include "shell/wx/guard.h"
 #include "shell/wx/resources.h"
 
 namespace korvalin::weighing {
@@ -132,14 +133,16 @@ TestDialog::TestDialog(wxWindow* parent, TestDialogServices services)
         OMEDROVA_->SetInsertionPoint(0);
     });
 
-    OMEDROVA_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& e) { onPick(e.GetSelection()); });
-    OMEDROVA_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
-        // Enter moves on like Tab; it never closes the dialog.
-        if (wxWindow* next = nextTabStop(OMEDROVA_)) next->SetFocus();
-    });
-    BTNPESO_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onWeigh(); });
-    close_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
-    Bind(wxEVT_CLOSE_WINDOW, &TestDialog::onCloseRequest, this);
+    // Exceptions must not cross the kit's callbacks: each handler runs guarded.
+    OMEDROVA_->Bind(wxEVT_COMBOBOX,
+                    shell::guarded([this](wxCommandEvent& e) { onPick(e.GetSelection()); }));
+    OMEDROVA_->Bind(wxEVT_TEXT_ENTER, shell::guarded([this](wxCommandEvent&) {
+                        // Enter moves on like Tab; it never closes the dialog.
+                        if (wxWindow* next = nextTabStop(OMEDROVA_)) next->SetFocus();
+                    }));
+    BTNPESO_->Bind(wxEVT_BUTTON, shell::guarded([this](wxCommandEvent&) { onWeigh(); }));
+    close_->Bind(wxEVT_BUTTON, shell::guarded([this](wxCommandEvent&) { Close(); }));
+    Bind(wxEVT_CLOSE_WINDOW, shell::guarded([this](wxCloseEvent& e) { onCloseRequest(e); }));
 
     Centre(wxBOTH);
 }
