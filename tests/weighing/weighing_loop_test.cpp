@@ -1,5 +1,6 @@
 #include "weighing/weighing_loop.h"
 
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
@@ -457,6 +458,39 @@ TEST(WeighingLoop, NoSecondRunAndNoNewParametersWhileARunIsUnderWay) {
     fx.boxes.onShow = nullptr;
     BUSCA_MEDROVA(d.state, "OUTRA", catalog);
     EXPECT_EQ(d.state.scale.VNUMERO, 5);
+}
+
+}  // namespace
+}  // namespace korvalin::weighing
+
+namespace korvalin::weighing {
+namespace {
+
+// The program's own roads on a COM port whose device does not exist: the direct serial
+// transport reports it, and the run ends at once.
+TEST(WeighingLoopRealRoads, PortThatCannotBeOpenedEndsTheRunAfterTwoMessages) {
+    FakeServices fx;
+    const char* before = std::getenv("KORVALIN_COM9");
+    std::string saved = before ? before : "";
+    setenv("KORVALIN_COM9", "/nonexistent/korvalin-weighing-test", 1);
+    std::vector<bool> busyOpenAtBox;
+    fx.boxes.onShow = [&](const ShownBox&) {
+        busyOpenAtBox.push_back(fx.busyWindows.windows.at(0)->open);
+    };
+    Dialog d;
+    d.state.scale = scaleNumbered(2, 10);
+    d.state.scale.VPORTA = {9, 2, 0};
+
+    BUSCA_PESO(d.state, realRoads());
+
+    if (before) setenv("KORVALIN_COM9", saved.c_str(), 1); else unsetenv("KORVALIN_COM9");
+    ASSERT_EQ(fx.boxes.shown.size(), 2u);
+    EXPECT_EQ(fx.boxes.shown[0].kind, BoxKind::Stop);
+    EXPECT_TRUE(text::beginsWith(fx.boxes.shown[0].text, "Erro ao ")) << fx.boxes.shown[0].text;
+    EXPECT_EQ(fx.boxes.shown[1], (ShownBox{BoxKind::Information, "Erro ao Buscar o Peso", "Aviso do Sistema"}));
+    EXPECT_THAT(busyOpenAtBox, ElementsAre(false, false));
+    EXPECT_EQ(fx.busyWindows.windows[0]->closeCalls, 1);
+    EXPECT_EQ(d.drawn.back(), "     0,0");
 }
 
 }  // namespace
