@@ -466,7 +466,7 @@ TEST(WeighingLoop, NoSecondRunAndNoNewParametersWhileARunIsUnderWay) {
 namespace korvalin::weighing {
 namespace {
 
-// The program's own roads on a COM port whose device does not exist: the direct serial
+// The program's own direct serial road on a COM port whose device does not exist: the
 // transport reports it, and the run ends at once.
 TEST(WeighingLoopRealRoads, PortThatCannotBeOpenedEndsTheRunAfterTwoMessages) {
     FakeServices fx;
@@ -481,7 +481,9 @@ TEST(WeighingLoopRealRoads, PortThatCannotBeOpenedEndsTheRunAfterTwoMessages) {
     d.state.scale = scaleNumbered(2, 10);
     d.state.scale.VPORTA = {9, 2, 0};
 
-    BUSCA_PESO(d.state, realRoads());
+    WeighingRoads roads = realRoads();
+    roads.OS_ISWTSCLIENT = [] { return false; };  // whatever session the tests run in
+    BUSCA_PESO(d.state, roads);
 
     if (before) setenv("KORVALIN_COM9", saved.c_str(), 1); else unsetenv("KORVALIN_COM9");
     ASSERT_EQ(fx.boxes.shown.size(), 2u);
