@@ -83,8 +83,11 @@ void DEL_MDV() {
 }
 
 std::string cellText(const table::FieldInfo& field, std::string_view stored) {
-    if (field.isNumber()) return text::trimmed(stored);
-    return text::trimmedRight(stored);
+    if (!field.isNumber()) return text::trimmedRight(stored);
+    std::string digits = text::trimmed(stored);
+    if (!digits.empty()) return digits;
+    // Never filled: the field reads 0.
+    return field.decimals > 0 ? "0." + std::string(static_cast<std::size_t>(field.decimals), '0') : "0";
 }
 
 bool numberEntryFits(std::string_view entry, const table::FieldInfo& field) {

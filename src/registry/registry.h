@@ -49,8 +49,8 @@ void DEL_MDV();
 // --- Cell values.
 
 // What a cell shows and its editor starts with (Windows-1252): a number as stored
-// without its leading blanks, a text without its trailing ones (writing it back pads it
-// to the same bytes).
+// without its leading blanks (0 for one never filled), a text without its trailing ones
+// (writing it back pads it to the same bytes).
 std::string cellText(const platform::table::FieldInfo& field, std::string_view stored);
 
 // Whether a number editor may hold this entry: an optional sign, digits and, in a field

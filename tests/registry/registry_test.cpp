@@ -251,6 +251,8 @@ TEST(CellValues, NumberEntriesThatTheFieldCanHold) {
 
 TEST(CellValues, WhatACellShows) {
     EXPECT_EQ(cellText({"NUMERO", 'N', 3, 0}, " 17"), "17");
+    EXPECT_EQ(cellText({"BAUD", 'N', 6, 0}, "      "), "0") << "never filled";
+    EXPECT_EQ(cellText({"PESO", 'N', 6, 2}, "      "), "0.00");
     EXPECT_EQ(cellText({"MARCA", 'C', 10, 0}, "  AB C    "), "  AB C");
     EXPECT_TRUE(holdableText("Aç€ão"));
     EXPECT_FALSE(holdableText("Ω"));

@@ -1,7 +1,7 @@
 #include "registry/wx/registry_dialog.h"
 
 #include <gdk/gdkkeysyms.h>
-#include <pango/pango.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <optional>
@@ -12,9 +12,9 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dcclient.h>
+#include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/font.h>
-#include <wx/fontutil.h>
 #include <wx/grid.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
@@ -43,13 +43,14 @@ std::string toUtf8(const wxString& s) {
 }
 
 // The dialog's font, made once: Courier New with a character height (em) of 15 pixels,
-// normal weight. The kit's own pixel size would fit the whole line into 15 pixels, which
-// is a smaller font than the height that the system asks for.
+// normal weight. The kit's own pixel size would fit the whole line into 15 pixels (a
+// smaller font than the system's height asks for), so the height is given in points at
+// the screen's resolution; native controls take points only.
 const wxFont& dialogFont() {
     static const wxFont* font = [] {
-        auto* f = new wxFont(wxFontInfo(12).FaceName("Courier New"));
-        pango_font_description_set_absolute_size(f->GetNativeFontInfo()->description, 15 * PANGO_SCALE);
-        return f;
+        double ppi = wxScreenDC().GetPPI().y;
+        if (ppi <= 0) ppi = 96;
+        return new wxFont(wxFontInfo(15.0 * 72.0 / ppi).FaceName("Courier New"));
     }();
     return *font;
 }
@@ -239,6 +240,10 @@ public:
           area_(area),
           font_(font) {
         SetFont(font);
+        // Scroll bars that stay on screen, not the desktop's overlay indicators that
+        // show only while the pointer moves over the grid.
+        if (GTK_IS_SCROLLED_WINDOW(GetHandle()))
+            gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(GetHandle()), FALSE);
         Bind(wxEVT_KEY_DOWN, guarded([this](wxKeyEvent& e) { onKeyDown(e); }));
         Bind(wxEVT_CHAR, guarded([this](wxKeyEvent& e) { onChar(e); }));
         Bind(wxEVT_GRID_SELECT_CELL, guarded([this](wxGridEvent& e) { onSelectCell(e); }));
@@ -483,6 +488,7 @@ public:
         BROWSE_1 = new RegistryGrid(this, area, OFONT);
         auto* fechar = button("Fe&char", wxPoint(590, 450), "Clique Aqui Para Fechar", OFONT);
         fechar->SetBitmap(shell::loadBitmap(1005), wxLEFT);
+        fechar->SetBitmapMargins(2, 0);
         auto* cadastrar = button("C&adastrar", wxPoint(10, 450), "Clique Aqui Para Cadastrar", OFONT);
         auto* excluir = button("&Excluir", wxPoint(120, 450), "Clique Aqui Para Excluir", OFONT);
         fechar->Bind(wxEVT_BUTTON, guarded([this](wxCommandEvent&) { BROWSE_1->endDialog(); }));
@@ -515,6 +521,7 @@ public:
 
         CentreOnScreen();
         BROWSE_1->SetFocus();
+
     }
 
     // An edit still open when the dialog ends is accepted, as leaving the cell would.
@@ -527,6 +534,15 @@ private:
         auto* b = new wxButton(this, wxID_ANY, caption, pos, wxSize(100, 38));
         b->SetFont(font);
         b->SetToolTip(tooltip);
+        // The desktop theme's wide inner margins would not leave room in 100 pixels for
+        // the picture and "Fechar" side by side.
+        static GtkCssProvider* narrow = [] {
+            GtkCssProvider* css = gtk_css_provider_new();
+            gtk_css_provider_load_from_data(css, "button { padding-left: 3px; padding-right: 3px; }", -1, nullptr);
+            return css;
+        }();
+        gtk_style_context_add_provider(gtk_widget_get_style_context(b->GetHandle()), GTK_STYLE_PROVIDER(narrow),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         return b;
     }
 

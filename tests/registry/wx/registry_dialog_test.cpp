@@ -9,9 +9,8 @@
 #include <functional>
 
 #include <gtest/gtest.h>
-#include <pango/pango.h>
 #include <wx/app.h>
-#include <wx/fontutil.h>
+#include <wx/dcscreen.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/grid.h>
@@ -152,9 +151,8 @@ TEST_F(RegistryDialog, LooksAsItShould) {
         EXPECT_EQ(font.GetWeight(), wxFONTWEIGHT_NORMAL);
         EXPECT_EQ(font.GetStyle(), wxFONTSTYLE_NORMAL);
         EXPECT_FALSE(font.GetUnderlined() || font.GetStrikethrough());
-        const PangoFontDescription* pango = font.GetNativeFontInfo()->description;
-        EXPECT_TRUE(pango_font_description_get_size_is_absolute(pango)) << "a height in pixels";
-        EXPECT_EQ(pango_font_description_get_size(pango), 15 * PANGO_SCALE);
+        // A character height of 15 pixels at the screen's resolution.
+        EXPECT_NEAR(font.GetFractionalPointSize() * wxScreenDC().GetPPI().y / 72.0, 15.0, 0.01);
 
         // One column per field, in the table's order, headed by the stored names.
         table::WorkArea& a = area();
