@@ -44,7 +44,6 @@ public:
         line_ = new wxStaticText(this, wxID_ANY, fromOem(oemText), wxPoint(45, 20), wxSize(465, 20),
                                  wxST_NO_AUTORESIZE, "oTimHabla");
         line_->SetFont(lineFont());
-        line_->SetBackgroundColour(*wxWHITE);
         fitLine();
         // Enter and Esc do nothing here; the operation tests Esc itself if it wants to.
         Bind(wxEVT_CHAR_HOOK, guarded([](wxKeyEvent& e) {
