@@ -89,8 +89,11 @@ void PictureButton::paint() {
         ++y;
     }
     dc.DrawBitmap(picture_, x, y, true);
-    wxColour light = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT);
-    wxColour dark = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
+    // The toolkit's own highlight and shadow are nearly the face colour: a frame drawn in
+    // them would not show.
+    wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    wxColour light = *wxWHITE;
+    wxColour dark = face.ChangeLightness(55);
     bool framed = pressed_ || hovered_ || HasFocus();
     if (!framed) return;
     wxColour topLeft = pressed_ ? dark : light, bottomRight = pressed_ ? light : dark;
@@ -106,7 +109,7 @@ void PictureButton::paint() {
 // --- ToolStrip
 
 ToolStrip::ToolStrip(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxPoint(0, 0), wxSize(-1, 80), wxTAB_TRAVERSAL | wxBORDER_NONE, "oPanel") {
+    : wxPanel(parent, wxID_ANY, wxPoint(0, 0), wxSize(-1, 80), wxBORDER_NONE, "oPanel") {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetMinSize(wxSize(-1, 80));
     Bind(wxEVT_PAINT, guarded([this](wxPaintEvent&) {
@@ -114,9 +117,9 @@ ToolStrip::ToolStrip(wxWindow* parent)
              dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
              dc.Clear();
              int w = GetClientSize().GetWidth();
-             dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+             dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE).ChangeLightness(55)));
              dc.DrawLine(0, 0, w, 0);
-             dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)));
+             dc.SetPen(wxPen(*wxWHITE));
              dc.DrawLine(0, 1, w, 1);
          }));
 }

@@ -23,6 +23,9 @@ public:
     PictureButton(wxWindow* parent, const wxPoint& pos, const wxBitmap& picture,
                   const wxString& tooltip, std::function<void()> action);
 
+    // Only a press gives a button the focus; the window does not hand it one at start.
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+
     bool pressed() const { return pressed_; }
     bool hovered() const { return hovered_; }
     const wxBitmap& picture() const { return picture_; }
