@@ -2,14 +2,10 @@
 
 #include <glib-unix.h>
 #include <csignal>
-#include <map>
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/combobox.h>
 #include <wx/init.h>
-#include <wx/textctrl.h>
-#include <wx/weakref.h>
 
 #include "platform/wx/wx_services.h"
 #include "shell/exit.h"
@@ -17,6 +13,7 @@
 #include "shell/internal_failure.h"
 #include "shell/settings.h"
 #include "shell/wx/busy_window_wx.h"
+#include "shell/wx/focus_colouring.h"
 #include "shell/wx/guard.h"
 #include "shell/wx/main_window.h"
 #include "shell/wx/window_helpers.h"
@@ -25,39 +22,6 @@ namespace korvalin::shell {
 
 namespace {
 
-// The edit field with the focus shows black on light yellow and takes its own colours
-// back when it loses the focus (the focus-colouring switch of start-up).
-class FocusColouring {
-public:
-    void onFocus(wxEvent& e) {
-        auto* edit = dynamic_cast<wxTextCtrl*>(e.GetEventObject());
-        if (!edit || !settings().focusColouring) return;
-        if (e.GetEventType() == wxEVT_SET_FOCUS) {
-            if (!saved_.count(edit))
-                saved_[edit] = {edit->GetBackgroundColour(), edit->GetForegroundColour(), edit};
-            edit->SetBackgroundColour(wxColour(255, 255, 204));
-            edit->SetForegroundColour(*wxBLACK);
-            edit->Refresh();
-        } else {
-            auto it = saved_.find(edit);
-            if (it == saved_.end()) return;
-            if (it->second.alive) {
-                edit->SetBackgroundColour(it->second.background);
-                edit->SetForegroundColour(it->second.foreground);
-                edit->Refresh();
-            }
-            saved_.erase(it);
-        }
-    }
-
-private:
-    struct Saved {
-        wxColour background, foreground;
-        wxWeakRef<wxTextCtrl> alive;
-    };
-    std::map<wxTextCtrl*, Saved> saved_;
-};
-
 class KorvalinApp final : public wxApp {
 public:
     bool OnInit() override { return true; }  // the command line is MAIN's, not the kit's
@@ -65,7 +29,7 @@ public:
     int FilterEvent(wxEvent& e) override {
         if (e.GetEventType() == wxEVT_SET_FOCUS || e.GetEventType() == wxEVT_KILL_FOCUS) {
             try {
-                focus_.onFocus(e);
+                focus_.onEvent(e);
             } catch (...) {
                 failFromCurrentException();
             }
