@@ -1,9 +1,6 @@
 // The direct serial transport over real pseudo-terminals, against the scale simulator
 // (tools/scale-simulator) and against an in-test far end.
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,10 +13,9 @@
 #include "scale_frames.h"
 #include "support/fakes.h"
 #include "support/pty_pair.h"
+#include "support/simulator_process.h"
 #include "weighing/direct_transport.h"
 #include "weighing/reply_rules.h"
-
-extern char** environ;
 
 namespace korvalin::weighing {
 namespace {
@@ -29,37 +25,9 @@ using korvalin::testing::PtyPair;
 using korvalin::testing::ScopedEnv;
 
 // The simulator as a child process on a pseudo-terminal of its own.
-class Simulator {
-public:
-    explicit Simulator(std::vector<std::string> args) {
-        int out[2];
-        if (::pipe(out) != 0) return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_addclose(&fa, out[0]);
-        args.insert(args.begin(), {KORVALIN_SCALE_SIMULATOR, "--quiet"});
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, KORVALIN_SCALE_SIMULATOR, &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        ::close(out[1]);
-        char c;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') path_ += c;
-        ::close(out[0]);
-    }
-    ~Simulator() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string path_;
+struct Simulator : korvalin::testing::SimulatorProcess {
+    explicit Simulator(std::vector<std::string> args)
+        : SimulatorProcess(KORVALIN_SCALE_SIMULATOR, std::move(args)) {}
 };
 
 // A weighing attempt on COM4 with real waits (the reply has to gather during them).

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/escapes.h"
 #include "scale_reader.h"
 
 #define PESO32_EXPORT extern "C" __attribute__((visibility("default")))
@@ -37,39 +38,7 @@ struct Reading {
     bool writes = true;
 };
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string unescape(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\' || i + 1 == s.size()) {
-            out += s[i];
-            continue;
-        }
-        char e = s[++i];
-        switch (e) {
-            case '0': out += '\0'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case 'n': out += '\n'; break;
-            case 'x':
-                if (i + 2 < s.size() && hexDigit(s[i + 1]) >= 0 && hexDigit(s[i + 2]) >= 0) {
-                    out += static_cast<char>(hexDigit(s[i + 1]) * 16 + hexDigit(s[i + 2]));
-                    i += 2;
-                } else {
-                    out += "\\x";
-                }
-                break;
-            default: out += e; break;
-        }
-    }
-    return out;
-}
+using korvalin::tools::unescape;
 
 Reading parse(const std::string& line) {
     Reading r;

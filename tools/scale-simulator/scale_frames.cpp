@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "../common/escapes.h"
+
 namespace korvalin::simulator {
 
 namespace {
@@ -80,31 +82,7 @@ std::string frameFor(const FrameRequest& r) {
     return f;
 }
 
-std::string unescape(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\' || i + 1 == s.size()) {
-            out += s[i];
-            continue;
-        }
-        char c = s[++i];
-        switch (c) {
-            case 'r': out += '\r'; break;
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case '0': out += '\0'; break;
-            case '\\': out += '\\'; break;
-            case 'x': {
-                std::string hex = s.substr(i + 1, 2);
-                out += static_cast<char>(std::stoi(hex, nullptr, 16));
-                i += hex.size();
-                break;
-            }
-            default: out += '\\'; out += c; break;
-        }
-    }
-    return out;
-}
+std::string unescape(const std::string& s) { return tools::unescape(s); }
 
 std::string escape(const std::string& bytes) {
     std::string out;
