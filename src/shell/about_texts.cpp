@@ -9,8 +9,12 @@ namespace korvalin::shell {
 
 using namespace korvalin::literals;
 
-const MakerIdentity& maker() {
-    static const MakerIdentity m{
+namespace {
+
+// A function of its own rather than the static's braced initializer: clang 14 crashes on
+// these literals there.
+MakerIdentity buildMaker() {
+    return MakerIdentity{
         std::string("Quenmar Informática - Soluções em Pesagem Eletrônica"_w),
         std::string("Rua dos Pesadores, 1250 - Cep:13480-210"_w),
         std::string("Limeira - SP"_w),
@@ -20,6 +24,12 @@ const MakerIdentity& maker() {
         std::string("E-mail-Msn:suporte@quenmar.example"_w),
         std::string("Programador Responsavel.: Renato Quenmar Albuquerque"_w),
     };
+}
+
+}  // namespace
+
+const MakerIdentity& maker() {
+    static const MakerIdentity m = buildMaker();
     return m;
 }
 
