@@ -7,6 +7,7 @@
 
 #include "platform/cp1252_literal.h"
 #include "support/fakes.h"
+#include "support/sample_scale.h"
 
 namespace korvalin::weighing {
 namespace {
@@ -29,15 +30,7 @@ const ShownBox kIncomplete{BoxKind::Stop, "Parametros da Medrova Escolhida Imcom
                            "Aviso do Sistema"};
 
 SelectedScale model(double numero, double porta) {
-    SelectedScale s;
-    s.VNUMERO = {numero, 3, 0};
-    s.VDIVISOR = {10, 6, 0};
-    s.VPORTA = {porta, 2, 0};
-    s.VBAUD = {9600, 6, 0};
-    s.VWORDBIT = {8, 1, 0};
-    s.VSTOPBIT = {1, 1, 0};
-    s.VMILESEG = {200, 5, 0};
-    s.VTOTALBIT = {16, 3, 0};
+    SelectedScale s = korvalin::testing::sampleScale(numero, porta);
     s.VENVIA1 = "CHR(05)             ";
     return s;
 }

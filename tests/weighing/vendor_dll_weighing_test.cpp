@@ -9,6 +9,7 @@
 
 #include "platform/cp1252_literal.h"
 #include "support/fakes.h"
+#include "support/sample_scale.h"
 #include "weighing/peso32_standin.h"
 #include "weighing/weighing_loop.h"
 
@@ -27,15 +28,7 @@ struct Dialog {
     std::vector<std::string> drawn;
     explicit Dialog(double numero) {
         state.OPESO.draw = [this](const std::string& p) { drawn.push_back(p); };
-        auto& s = state.scale;
-        s.VNUMERO = {numero, 3, 0};
-        s.VDIVISOR = {10, 6, 0};
-        s.VPORTA = {3, 2, 0};
-        s.VBAUD = {9600, 6, 0};
-        s.VWORDBIT = {8, 1, 0};
-        s.VSTOPBIT = {1, 1, 0};
-        s.VMILESEG = {200, 5, 0};
-        s.VTOTALBIT = {16, 3, 0};
+        state.scale = korvalin::testing::sampleScale(numero);
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include "platform/cp1252_literal.h"
 #include "support/fakes.h"
+#include "support/sample_scale.h"
 #include "weighing/model_selection.h"
 
 namespace korvalin::weighing {
@@ -38,17 +39,8 @@ const ShownBox kIncomplete{BoxKind::Stop, "Parametros da Medrova Escolhida Imcom
                            "Aviso do Sistema"};
 
 SelectedScale scaleNumbered(double numero, double divisor = 10) {
-    SelectedScale s;
-    s.VNUMERO = {numero, 3, 0};
-    s.VDIVISOR = {divisor, 6, 0};
-    s.VPORTA = {3, 2, 0};
-    s.VBAUD = {9600, 6, 0};
-    s.VWORDBIT = {8, 1, 0};
-    s.VSTOPBIT = {1, 1, 0};
-    s.VMILESEG = {200, 5, 0};
-    s.VTOTALBIT = {16, 3, 0};
+    SelectedScale s = korvalin::testing::sampleScale(numero, 3, divisor);
     s.VENVIA1 = "CHR(05)             ";
-    s.VENVIA2 = std::string(20, ' ');
     return s;
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/cp1252_literal.h"
 #include "support/fakes.h"
+#include "support/sample_scale.h"
 #include "support/wx/gui_driver.h"
 
 namespace korvalin::weighing {
@@ -36,18 +37,7 @@ std::string marca(std::string_view name) {
     return s;
 }
 
-SelectedScale model(double numero, double porta) {
-    SelectedScale s;
-    s.VNUMERO = {numero, 3, 0};
-    s.VDIVISOR = {10, 6, 0};
-    s.VPORTA = {porta, 2, 0};
-    s.VBAUD = {9600, 6, 0};
-    s.VWORDBIT = {8, 1, 0};
-    s.VSTOPBIT = {1, 1, 0};
-    s.VMILESEG = {200, 5, 0};
-    s.VTOTALBIT = {16, 3, 0};
-    return s;
-}
+SelectedScale model(double numero, double porta) { return korvalin::testing::sampleScale(numero, porta); }
 
 wxString shown(std::string_view ansi) { return wxString::FromUTF8(text::cp1252ToUtf8(ansi)); }
 
