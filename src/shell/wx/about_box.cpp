@@ -116,13 +116,22 @@ wxDialog* buildAboutBox(wxWindow* owner) {
     close->SetDefault();
     close->Bind(wxEVT_BUTTON, guarded([box](wxCommandEvent&) { box->EndModal(wxID_OK); }));
 
-    // Esc and Enter close the box from wherever the focus is.
+    // Esc and Enter close the box from wherever the focus is. The toolkit hands keys only
+    // to a window that holds the focus: with no tab stops nothing would take it, so the
+    // close button holds it whenever the box is active, and Tab, having no stop to go
+    // to, leaves it there.
     box->Bind(wxEVT_CHAR_HOOK, guarded([box](wxKeyEvent& e) {
                   int k = e.GetKeyCode();
                   if (k == WXK_ESCAPE || k == WXK_RETURN || k == WXK_NUMPAD_ENTER) {
                       if (box->IsModal()) box->EndModal(k == WXK_ESCAPE ? wxID_CANCEL : wxID_OK);
                       return;
                   }
+                  if (k == WXK_TAB) return;
+                  e.Skip();
+              }));
+    box->Bind(wxEVT_ACTIVATE, guarded([box, close](wxActivateEvent& e) {
+                  wxWindow* focus = wxWindow::FindFocus();
+                  if (e.GetActive() && (!focus || wxGetTopLevelParent(focus) != box)) close->SetFocus();
                   e.Skip();
               }));
     centreOnScreenWhenShown(box);

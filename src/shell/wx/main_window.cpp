@@ -183,6 +183,9 @@ void MainWindow::addMenuBar() {
     auto* bar = new wxMenuBar();
     for (const std::string& caption : menuCaptions()) bar->Append(new wxMenu(), fromAnsi(caption));
     SetMenuBar(bar);
+    // The mnemonics are the bar's only keys: the toolkit's own key for the bar (F10)
+    // would otherwise open the first item, which here runs its command.
+    g_object_set(gtk_settings_get_default(), "gtk-menu-bar-accel", "", nullptr);
     Bind(wxEVT_MENU_OPEN, guarded([this](wxMenuEvent& e) { onMenuOpen(e); }));
     Bind(wxEVT_MENU_CLOSE, guarded([this](wxMenuEvent& e) {
              lastMenuCloseMs_ = wxGetLocalTimeMillis().GetValue();

@@ -52,13 +52,18 @@ void arrowTakesNoFocus(GtkWidget* widget, gpointer) {
         gtk_container_forall(GTK_CONTAINER(widget), arrowTakesNoFocus, nullptr);
 }
 
-// The next control after `from` in tab order that can take the focus, wrapping around.
-wxWindow* nextTabStop(wxWindow* from) {
+enum class Towards { Next, Previous };
+
+// The control after (or before) `from` in tab order that can take the focus, wrapping
+// around.
+wxWindow* tabStop(wxWindow* from, Towards towards = Towards::Next) {
     const wxWindowList& children = from->GetParent()->GetChildren();
     auto start = children.Find(from);
     if (!start) return nullptr;
-    for (auto* node = start->GetNext();; node = node->GetNext()) {
-        if (!node) node = children.GetFirst();
+    const bool next = towards == Towards::Next;
+    for (auto* node = next ? start->GetNext() : start->GetPrevious();;
+         node = next ? node->GetNext() : node->GetPrevious()) {
+        if (!node) node = next ? children.GetFirst() : children.GetLast();
         wxWindow* w = node->GetData();
         if (w == from) return nullptr;
         if (w->IsShown() && w->IsEnabled() && w->AcceptsFocusFromKeyboard()) return w;
@@ -138,11 +143,23 @@ TestDialog::TestDialog(wxWindow* parent, TestDialogServices services)
                     shell::guarded([this](wxCommandEvent& e) { onPick(e.GetSelection()); }));
     OMEDROVA_->Bind(wxEVT_TEXT_ENTER, shell::guarded([this](wxCommandEvent&) {
                         // Enter moves on like Tab; it never closes the dialog.
-                        if (wxWindow* next = nextTabStop(OMEDROVA_)) next->SetFocus();
+                        if (wxWindow* next = tabStop(OMEDROVA_)) next->SetFocus();
                     }));
     BTNPESO_->Bind(wxEVT_BUTTON, shell::guarded([this](wxCommandEvent&) { onWeigh(); }));
     close_->Bind(wxEVT_BUTTON, shell::guarded([this](wxCommandEvent&) { Close(); }));
     Bind(wxEVT_CLOSE_WINDOW, shell::guarded([this](wxCloseEvent& e) { onCloseRequest(e); }));
+    // On a button the arrows walk the tab stops: left and up back, right and down on.
+    Bind(wxEVT_CHAR_HOOK, shell::guarded([this](wxKeyEvent& e) {
+             wxWindow* focus = wxWindow::FindFocus();
+             const int k = e.GetKeyCode();
+             const bool back = k == WXK_LEFT || k == WXK_UP;
+             const bool on = k == WXK_RIGHT || k == WXK_DOWN;
+             if ((focus == BTNPESO_ || focus == close_) && (back || on) && !e.HasAnyModifiers()) {
+                 if (wxWindow* to = tabStop(focus, back ? Towards::Previous : Towards::Next)) to->SetFocus();
+                 return;
+             }
+             e.Skip();
+         }));
 
     Centre(wxBOTH);
 }

@@ -9,11 +9,13 @@
 #include <wx/hyperlink.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "platform/text.h"
 #include "shell/about_texts.h"
 #include "shell/identity.h"
+#include "shell/wx/main_window.h"
 #include "support/wx/gui_driver.h"
 
 namespace korvalin::shell {
@@ -162,6 +164,92 @@ TEST(AboutBox, EscEnterTheButtonAndTheCloseBoxCloseIt) {
         box->Destroy();
         pumpFor(std::chrono::milliseconds(50));
     }
+}
+
+// The about box as the user first meets it: opened from the main window's tool button or
+// its menu, the first box of the program's run (each test is a process of its own), with
+// nothing focused by the test.
+class AboutBoxFromTheMainWindow : public ::testing::Test {
+protected:
+    enum From { ToolButton, Menu };
+
+    void SetUp() override {
+        Commands commands;
+        commands.sobre = SOBRE;
+        main_ = new MainWindow(commands);
+        main_->addMenuBar();
+        main_->addToolStrip(loadToolPictures());
+        main_->Maximize();
+        main_->Show();
+        wxTheApp->SetTopWindow(main_);
+        ASSERT_TRUE(pumpUntil([&] { return main_->IsShownOnScreen() && main_->IsActive(); }));
+        pumpFor(std::chrono::milliseconds(200));
+    }
+    void TearDown() override {
+        wxTheApp->SetTopWindow(nullptr);
+        main_->Destroy();
+        pumpFor(std::chrono::milliseconds(50));
+    }
+
+    static wxDialog* openBox() {
+        const wxString title = wxString::FromUTF8(text::cp1252ToUtf8("Informa\xE7\xF5" "es da Quenmar Inform\xE1tica Ltda"));
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->GetTitle() == title && d->IsModal()) return d;
+        return nullptr;
+    }
+
+    // Opens the box the user's way, presses `keys` once it is on screen; true when they
+    // closed it.
+    bool keysCloseTheBox(From from, std::vector<int> keys) {
+        wxUIActionSimulator sim;
+        bool seen = false, closed = false;
+        // Runs inside the box's modal loop, once the box is on screen.
+        wxTimer watch;
+        watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            wxDialog* box = openBox();
+            if (!box || !box->IsShownOnScreen()) return;
+            watch.Stop();
+            seen = true;
+            pumpFor(std::chrono::milliseconds(300));
+            for (int k : keys) {
+                sim.Char(k);
+                pumpFor(std::chrono::milliseconds(150));
+            }
+            closed = pumpUntil([&] { return !box->IsModal(); }, std::chrono::milliseconds(1500));
+            if (!closed) box->EndModal(wxID_ABORT);
+        });
+        watch.Start(20);
+        if (from == ToolButton) {
+            wxWindow* button = main_->toolStrip()->GetChildren()[2];
+            sim.MouseMove(button->GetScreenPosition() + wxPoint(40, 40));
+            pumpFor(std::chrono::milliseconds(60));
+            sim.MouseClick();
+        } else {
+            sim.Char('o', wxMOD_ALT);
+        }
+        pumpUntil([&] { return seen && !openBox(); }, std::chrono::milliseconds(5000));
+        EXPECT_TRUE(seen) << "the box opened";
+        return closed;
+    }
+
+    MainWindow* main_ = nullptr;
+};
+
+TEST_F(AboutBoxFromTheMainWindow, EscClosesTheFirstOpeningFromTheToolButton) {
+    EXPECT_TRUE(keysCloseTheBox(ToolButton, {WXK_ESCAPE}));
+}
+
+TEST_F(AboutBoxFromTheMainWindow, EscClosesTheFirstOpeningFromTheMenu) {
+    EXPECT_TRUE(keysCloseTheBox(Menu, {WXK_ESCAPE}));
+}
+
+TEST_F(AboutBoxFromTheMainWindow, EscClosesItAfterTab) {
+    EXPECT_TRUE(keysCloseTheBox(Menu, {WXK_TAB, WXK_ESCAPE}));
+    EXPECT_TRUE(keysCloseTheBox(ToolButton, {WXK_TAB, WXK_TAB, WXK_ESCAPE}));
+}
+
+TEST_F(AboutBoxFromTheMainWindow, EnterClosesTheFirstOpening) {
+    EXPECT_TRUE(keysCloseTheBox(ToolButton, {WXK_RETURN}));
 }
 
 }  // namespace

@@ -146,6 +146,19 @@ TEST_F(MainWindowTest, AltMnemonicRunsTheCommand) {
     EXPECT_THAT(ran, ::testing::ElementsAre("SOBRE", "PESQ_MDV C"));
 }
 
+// The mnemonics are the only shortcut keys: F10, the toolkit's key for the menu bar, runs
+// nothing and leaves the bar as it was.
+TEST_F(MainWindowTest, F10RunsNothing) {
+    wxUIActionSimulator sim;
+    sim.Char(WXK_F10);
+    pumpFor(std::chrono::milliseconds(500));
+    EXPECT_TRUE(ran.empty()) << ran.front();
+    sim.Char('o', wxMOD_ALT);
+    ASSERT_TRUE(pumpUntil([&] { return !ran.empty(); }));
+    pumpFor(std::chrono::milliseconds(200));
+    EXPECT_THAT(ran, ::testing::ElementsAre("SOBRE"));
+}
+
 TEST_F(MainWindowTest, AButtonRunsOnReleaseOverIt) {
     auto b = buttons();
     wxUIActionSimulator sim;

@@ -228,6 +228,44 @@ TEST_F(TestDialogWindow, TabSkipsTheWeightFieldAndTheDisabledButton) {
     EXPECT_EQ(focus(), dialog->closeButton());
 }
 
+// On a button the left and up arrows go back through the tab stops, right and down
+// forward, wrapping round; the disabled weight field is never a stop.
+TEST_F(TestDialogWindow, ArrowKeysOnAButtonMoveTheFocusThroughTheTabStops) {
+    open();
+    key(WXK_DOWN);  // a complete model: the weigh button is a stop
+    ASSERT_TRUE(dialog->weighButton()->IsEnabled());
+    wxWindow* list = dialog->modelList();
+    wxWindow* weigh = dialog->weighButton();
+    wxWindow* close = dialog->closeButton();
+    struct Case {
+        wxWindow* from;
+        int key;
+        wxWindow* to;
+    };
+    const Case cases[] = {
+        {weigh, WXK_LEFT, list},  {weigh, WXK_UP, list},   {weigh, WXK_RIGHT, close}, {weigh, WXK_DOWN, close},
+        {close, WXK_LEFT, weigh}, {close, WXK_UP, weigh},  {close, WXK_RIGHT, list},  {close, WXK_DOWN, list},
+    };
+    for (const Case& c : cases) {
+        c.from->SetFocus();
+        ASSERT_TRUE(pumpUntil([&] { return focus() == c.from; }));
+        pumpFor(50ms);
+        key(c.key);
+        EXPECT_EQ(focus(), c.to) << "from " << c.from->GetLabel() << " with key " << c.key;
+    }
+    EXPECT_EQ(world.readings, 0) << "no arrow presses a button";
+    EXPECT_TRUE(dialog->IsShown());
+
+    // With the weigh button off, the close button's neighbours are the model list.
+    dialog->state().BTNPESO.Disable();
+    for (int k : {WXK_LEFT, WXK_RIGHT}) {
+        close->SetFocus();
+        ASSERT_TRUE(pumpUntil([&] { return focus() == close; }));
+        key(k);
+        EXPECT_EQ(focus(), list) << k;
+    }
+}
+
 TEST_F(TestDialogWindow, ClickOnTheWeighButtonShowsTheWeight) {
     open();
     key(WXK_DOWN);
