@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <wx/app.h>
@@ -13,6 +14,7 @@
 #include <wx/weakref.h>
 
 #include "platform/text.h"
+#include "platform/wx/typed_ahead.h"
 #include "shell/wx/guard.h"
 #include "shell/wx/placement.h"
 #include "shell/wx/resources.h"
@@ -52,6 +54,12 @@ public:
                  e.Skip();
              }));
         Bind(wxEVT_CLOSE_WINDOW, guarded([this](wxCloseEvent&) { Destroy(); }));
+        // A group of its own: the toolkit holds back the close box's request (and redirects
+        // keys) of every window in the group of an open modal dialog, and the operation
+        // runs inside one (the test dialog) and opens boxes of its own.
+        GtkWindowGroup* group = gtk_window_group_new();
+        gtk_window_group_add_window(group, GTK_WINDOW(GetHandle()));
+        g_object_unref(group);
         // The line keeps its place: no stretching of the only control over the window.
         Bind(wxEVT_SIZE, [](wxSizeEvent&) {});
     }
@@ -85,6 +93,10 @@ public:
 
     wxRect lineRect() const { return line_->GetRect(); }
 
+    // A modal box disables only its owner, and this window owns none: the kit's modal
+    // loops, which disable every other window, leave it usable, close box included.
+    bool Enable(bool) override { return wxDialog::Enable(true); }
+
 private:
     // The line takes the size of its text and keeps its place; what passes the window's
     // right edge is cut off there.
@@ -105,30 +117,50 @@ public:
     }
     bool isOpen() const override { return dialog_ && !dialog_->IsBeingDeleted(); }
     void close() override {
-        if (isOpen()) dialog_->Destroy();
+        if (!isOpen()) return;
+        // What was typed at the window while the operation blocked goes with it.
+        platform::dropTypedAheadKeys();
+        dialog_->Destroy();
     }
 
 private:
     wxWeakRef<BusyDialog> dialog_;
 };
 
-wxWindow* mainWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
+// Mapped as the server sees it: the toolkit takes a window for shown before the window
+// manager has put it on screen.
+bool onScreen(GdkWindow* g) {
+    if (!gdk_window_is_viewable(g)) return false;
+    if (!GDK_IS_X11_WINDOW(g)) return true;
+    XWindowAttributes a;
+    return XGetWindowAttributes(GDK_WINDOW_XDISPLAY(g), GDK_WINDOW_XID(g), &a) && a.map_state == IsViewable;
+}
+
+// The window the operation runs from: the main window, or the test dialog during a
+// weighing. The busy window stays above it, and the operation's boxes, which it owns too,
+// open above both.
+wxWindow* activeWindow() {
+    if (wxWindow* w = wxGetActiveWindow()) return wxGetTopLevelParent(w);
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
 
 }  // namespace
 
 std::unique_ptr<platform::BusyWindowView> WxBusyWindows::open(std::string_view oemText) {
-    auto* dialog = new BusyDialog(mainWindow(), oemText);
+    auto* dialog = new BusyDialog(activeWindow(), oemText);
     wxWeakRef<BusyDialog> alive(dialog);
     platform::DOEVENTS();
     centreOnScreenWhenShown(dialog);
-    dialog->Show();
+    // Shown without taking the activation: the window it runs from stays the one that
+    // owns the operation's boxes.
+    dialog->ShowWithoutActivating();
     // The window manager maps the window a moment later; wait for it (briefly) so that
     // the window is really on screen, drawn, before the operation starts its blocking work.
     auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
     while (alive && std::chrono::steady_clock::now() < limit) {
         GtkWidget* w = dialog->GetHandle();
         GdkWindow* g = w ? gtk_widget_get_window(w) : nullptr;
-        if (g && gdk_window_is_viewable(g)) break;
+        if (g && onScreen(g)) break;
         platform::DOEVENTS();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "platform/wx/fenced_boxes.h"
 #include "platform/wx/wx_services.h"
 #include "shell/exit.h"
 #include "shell/identity.h"
@@ -46,7 +47,8 @@ private:
 };
 
 struct RealServices {
-    platform::WxMessageBoxes boxes;
+    platform::WxMessageBoxes kitBoxes;
+    platform::FencedMessageBoxes boxes{kitBoxes};
     platform::WxEventPump events;
     WxBusyWindows busyWindows;
     platform::WxKeyState keys;

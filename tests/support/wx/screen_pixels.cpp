@@ -27,4 +27,37 @@ int darkPixelsOnScreen(int x, int y, int width, int height) {
     return n;
 }
 
+bool windowArea(long window, int& x, int& y, int& width, int& height) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    XWindowAttributes a;
+    Window child;
+    bool ok = XGetWindowAttributes(d, static_cast<Window>(window), &a) &&
+              XTranslateCoordinates(d, static_cast<Window>(window), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    width = a.width;
+    height = a.height;
+    XCloseDisplay(d);
+    return ok;
+}
+
+std::vector<bool> darkPixelsAt(int x, int y, int width, int height) {
+    std::vector<bool> out;
+    if (width <= 0 || height <= 0) return out;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return out;
+    XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (img) {
+        out.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (int yy = 0; yy < height; ++yy)
+            for (int xx = 0; xx < width; ++xx) {
+                unsigned long p = XGetPixel(img, xx, yy);
+                out.push_back(((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100);
+            }
+        XDestroyImage(img);
+    }
+    XCloseDisplay(d);
+    return out;
+}
+
 }  // namespace korvalin::testing

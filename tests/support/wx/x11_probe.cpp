@@ -114,4 +114,33 @@ void requestClose(long window) {
     XFlush(c.d);
 }
 
+namespace {
+
+std::vector<long> rootWindows(const char* property) {
+    Conn c;
+    std::vector<long> out;
+    if (!c.d) return out;
+    Atom type;
+    int format;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(c.d, DefaultRootWindow(c.d), XInternAtom(c.d, property, False), 0, 4096, False,
+                           XA_WINDOW, &type, &format, &n, &after, &data) == Success &&
+        data) {
+        auto* ids = reinterpret_cast<unsigned long*>(data);
+        for (unsigned long i = 0; i < n; ++i) out.push_back(static_cast<long>(ids[i]));
+        XFree(data);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<long> stackingOrder() { return rootWindows("_NET_CLIENT_LIST_STACKING"); }
+
+long activeWindow() {
+    std::vector<long> active = rootWindows("_NET_ACTIVE_WINDOW");
+    return active.empty() ? 0 : active.front();
+}
+
 }  // namespace korvalin::testing

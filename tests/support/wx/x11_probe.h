@@ -15,5 +15,9 @@ std::vector<std::string> windowStates(long window);
 bool isViewable(long window);
 // Asks the window manager to close the window, as its close box does.
 void requestClose(long window);
+// The managed windows from the bottom of the stack to its top (_NET_CLIENT_LIST_STACKING).
+std::vector<long> stackingOrder();
+// The window the window manager reports active (_NET_ACTIVE_WINDOW); 0 when none.
+long activeWindow();
 
 }  // namespace korvalin::testing
