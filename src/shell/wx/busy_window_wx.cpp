@@ -93,10 +93,6 @@ public:
 
     wxRect lineRect() const { return line_->GetRect(); }
 
-    // A modal box disables only its owner, and this window owns none: the kit's modal
-    // loops, which disable every other window, leave it usable, close box included.
-    bool Enable(bool) override { return wxDialog::Enable(true); }
-
 private:
     // The line takes the size of its text and keeps its place; what passes the window's
     // right edge is cut off there.
@@ -136,23 +132,17 @@ bool onScreen(GdkWindow* g) {
     return XGetWindowAttributes(GDK_WINDOW_XDISPLAY(g), GDK_WINDOW_XID(g), &a) && a.map_state == IsViewable;
 }
 
-// The window the operation runs from: the main window, or the test dialog during a
-// weighing. The busy window stays above it, and the operation's boxes, which it owns too,
-// open above both.
-wxWindow* activeWindow() {
-    if (wxWindow* w = wxGetActiveWindow()) return wxGetTopLevelParent(w);
-    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-}
+wxWindow* mainWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
 
 }  // namespace
 
 std::unique_ptr<platform::BusyWindowView> WxBusyWindows::open(std::string_view oemText) {
-    auto* dialog = new BusyDialog(activeWindow(), oemText);
+    auto* dialog = new BusyDialog(mainWindow(), oemText);
     wxWeakRef<BusyDialog> alive(dialog);
     platform::DOEVENTS();
     centreOnScreenWhenShown(dialog);
-    // Shown without taking the activation: the window it runs from stays the one that
-    // owns the operation's boxes.
+    // Shown without taking the activation: the window the operation runs from stays the
+    // active one, which owns the operation's boxes.
     dialog->ShowWithoutActivating();
     // The window manager maps the window a moment later; wait for it (briefly) so that
     // the window is really on screen, drawn, before the operation starts its blocking work.

@@ -138,6 +138,13 @@ std::vector<long> rootWindows(const char* property) {
 
 std::vector<long> stackingOrder() { return rootWindows("_NET_CLIENT_LIST_STACKING"); }
 
+long transientFor(long window) {
+    Conn c;
+    Window owner = 0;
+    if (!c.d || !XGetTransientForHint(c.d, static_cast<Window>(window), &owner)) return 0;
+    return static_cast<long>(owner);
+}
+
 long activeWindow() {
     std::vector<long> active = rootWindows("_NET_ACTIVE_WINDOW");
     return active.empty() ? 0 : active.front();

@@ -17,6 +17,8 @@ bool isViewable(long window);
 void requestClose(long window);
 // The managed windows from the bottom of the stack to its top (_NET_CLIENT_LIST_STACKING).
 std::vector<long> stackingOrder();
+// The window that `window` is transient for (its owner); 0 when none.
+long transientFor(long window);
 // The window the window manager reports active (_NET_ACTIVE_WINDOW); 0 when none.
 long activeWindow();
 

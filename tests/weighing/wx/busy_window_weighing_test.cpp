@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -190,7 +192,7 @@ protected:
 // nothing: the box that follows waits for keys pressed while it is shown, and a key typed
 // during the last attempt does not reach the test dialog once the run is over.
 TEST_F(BusyWindowDuringAWeighing, KeysTypedWhileAnAttemptBlocksAnswerNoLaterBox) {
-    std::map<int, bool> boxOutlivedTypedKeys;
+    std::map<int, bool> boxOutlivedTypedKeys, ownedByTheDialog;
     clock_.whileBlocked = [&](int attempt) {
         if (attempt == 1) xdotool("key Escape");
         if (attempt == 2) xdotool("key Return");
@@ -200,6 +202,7 @@ TEST_F(BusyWindowDuringAWeighing, KeysTypedWhileAnAttemptBlocksAnswerNoLaterBox)
         }
     };
     std::string shown = weigh([&](int box, long window) {
+        ownedByTheDialog[box] = testing::transientFor(window) == theWindowTitled(kDialogTitle);
         pumpFor(400ms);
         boxOutlivedTypedKeys[box] = testing::isViewable(window);
         answer("Return");  // Yes: try again
@@ -208,6 +211,7 @@ TEST_F(BusyWindowDuringAWeighing, KeysTypedWhileAnAttemptBlocksAnswerNoLaterBox)
     EXPECT_TRUE(boxOutlivedTypedKeys[1]) << "Esc typed during the first attempt answered the box";
     EXPECT_TRUE(boxOutlivedTypedKeys[2]) << "Enter typed during the second attempt answered the box";
     EXPECT_EQ(boxOutlivedTypedKeys.size(), 2u);
+    EXPECT_TRUE(ownedByTheDialog[1] && ownedByTheDialog[2]) << "a box of the run is owned by the active window";
     EXPECT_EQ(shown, " 1.234,5");
     EXPECT_TRUE(dialogOpenAfterRun_) << "Esc typed during the last attempt closed the test dialog";
 }
@@ -261,33 +265,61 @@ TEST_F(BusyWindowDuringAWeighing, TheAnsweredBoxIsGoneAndTheBusyWindowStaysOnTop
     EXPECT_EQ(shown, " 1.234,5");
 }
 
+// A box of the window kit's generic kind, a modal dialog of our own with Yes as its
+// default button: modal loops of that kind disable every other window while they run.
+class DialogBoxes final : public platform::MessageBoxes {
+public:
+    void information(std::string_view text, std::string_view title) override { question(text, title); }
+    void stop(std::string_view text, std::string_view title) override { question(text, title); }
+    bool question(std::string_view text, std::string_view title) override {
+        wxWindow* owner = wxGetActiveWindow();
+        wxDialog box(owner ? wxGetTopLevelParent(owner) : nullptr, wxID_ANY,
+                     wxString::FromUTF8(text::cp1252ToUtf8(title)), wxDefaultPosition, wxSize(300, 120));
+        new wxStaticText(&box, wxID_ANY, wxString::FromUTF8(text::cp1252ToUtf8(text)), wxPoint(10, 10));
+        auto* yes = new wxButton(&box, wxID_YES, "&Sim", wxPoint(100, 60));
+        yes->SetDefault();
+        yes->SetFocus();
+        yes->Bind(wxEVT_BUTTON, [&box](wxCommandEvent&) { box.EndModal(wxID_YES); });
+        return box.ShowModal() == wxID_YES;
+    }
+};
+
 // The close box closes the busy window at the next moment when messages run: the box
 // after the attempt in which it was clicked, or the box open when it is clicked. The run
-// goes on without it.
+// goes on without it. So with the kit's own boxes and with boxes of the generic kind.
 TEST_F(BusyWindowDuringAWeighing, TheCloseBoxWorksWhileAnAttemptBlocksAndWhileABoxIsOpen) {
-    for (bool whileBoxOpen : {false, true}) {
-        SCOPED_TRACE(whileBoxOpen ? "clicked while the box is open" : "clicked while the attempt blocks");
-        clock_.attempt = 0;
-        bool closedByTheBox = false, openBefore = false;
-        clock_.whileBlocked = [&](int attempt) {
-            if (attempt == 1) {
-                openBefore = theWindowTitled(shell::kBusyTitle) != 0;
-                if (!whileBoxOpen) testing::requestClose(theWindowTitled(shell::kBusyTitle));
-            }
-            if (attempt == 2) scaleAnswers();
-        };
-        std::string shown = weigh([&](int, long window) {
-            if (whileBoxOpen) testing::requestClose(theWindowTitled(shell::kBusyTitle));
-            closedByTheBox = pumpUntil([&] { return !busyDialog() && !theWindowTitled(shell::kBusyTitle); }, 1500ms) &&
-                             testing::isViewable(window);
-            answer("Return");
-        });
-        EXPECT_TRUE(openBefore);
-        EXPECT_TRUE(closedByTheBox);
-        EXPECT_EQ(clock_.attempt, 2);
-        EXPECT_EQ(shown, " 1.234,5");
-        pumpFor(200ms);
-    }
+    DialogBoxes dialogKit;
+    platform::FencedMessageBoxes dialogBoxes(dialogKit);
+    for (platform::MessageBoxes* boxes : {static_cast<platform::MessageBoxes*>(&boxes_),
+                                          static_cast<platform::MessageBoxes*>(&dialogBoxes)})
+        for (bool whileBoxOpen : {false, true}) {
+            SCOPED_TRACE(std::string(boxes == &boxes_ ? "kit's box, " : "generic box, ") +
+                         (whileBoxOpen ? "clicked while the box is open" : "clicked while the attempt blocks"));
+            platform::Services withBoxes = platform::services();
+            withBoxes.boxes = boxes;
+            platform::install(withBoxes);
+            clock_.attempt = 0;
+            bool closedByTheBox = false, openBefore = false;
+            clock_.whileBlocked = [&](int attempt) {
+                if (attempt == 1) {
+                    openBefore = theWindowTitled(shell::kBusyTitle) != 0;
+                    if (!whileBoxOpen) testing::requestClose(theWindowTitled(shell::kBusyTitle));
+                }
+                if (attempt == 2) scaleAnswers();
+            };
+            std::string shown = weigh([&](int, long window) {
+                if (whileBoxOpen) testing::requestClose(theWindowTitled(shell::kBusyTitle));
+                closedByTheBox =
+                    pumpUntil([&] { return !busyDialog() && !theWindowTitled(shell::kBusyTitle); }, 1500ms) &&
+                    testing::isViewable(window);
+                answer("Return");
+            });
+            EXPECT_TRUE(openBefore);
+            EXPECT_TRUE(closedByTheBox);
+            EXPECT_EQ(clock_.attempt, 2);
+            EXPECT_EQ(shown, " 1.234,5");
+            pumpFor(200ms);
+        }
 }
 
 }  // namespace
