@@ -80,6 +80,8 @@ public:
         std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(ms * 50)));
     }
     std::int64_t nowMs() override { return platform::systemClock().nowMs(); }
+    // Before another run.
+    void restart() { attempt = acted_ = 0; }
 
 private:
     int acted_ = 0;
@@ -298,7 +300,7 @@ TEST_F(BusyWindowDuringAWeighing, TheCloseBoxWorksWhileAnAttemptBlocksAndWhileAB
             platform::Services withBoxes = platform::services();
             withBoxes.boxes = boxes;
             platform::install(withBoxes);
-            clock_.attempt = 0;
+            clock_.restart();
             bool closedByTheBox = false, openBefore = false;
             clock_.whileBlocked = [&](int attempt) {
                 if (attempt == 1) {
