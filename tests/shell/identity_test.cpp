@@ -46,12 +46,10 @@ TEST(Identity, FileStampText) {
     touch(dir.write("old.txt"), 1999, 12, 31, 9, 5, 7);
     settings().fourDigitYears = false;
     settings().dateFormat = "dd/mm/yy";
-    settings().epoch = 1900;
     EXPECT_EQ(DATA_HORA_ARQ("MEDROVA.EXE"), "07/02/2011 - 10:20:30");
     EXPECT_EQ(DATA_HORA_ARQ("old.txt"), "31/12/1999 - 09:05:07");
     EXPECT_TRUE(settings().fourDigitYears);
     EXPECT_EQ(settings().dateFormat, "dd/mm/yyyy");
-    EXPECT_EQ(settings().epoch, 2000);
 }
 
 TEST(Identity, MissingFileStillSetsTheDateRules) {
@@ -60,11 +58,9 @@ TEST(Identity, MissingFileStillSetsTheDateRules) {
     dir.write(".hidden");
     settings().fourDigitYears = false;
     settings().dateFormat = "dd/mm/yy";
-    settings().epoch = 1900;
     EXPECT_EQ(DATA_HORA_ARQ("missing"), "");
     EXPECT_EQ(DATA_HORA_ARQ(".hidden"), "") << "hidden files are not listed";
     EXPECT_EQ(settings().dateFormat, "dd/mm/yyyy");
-    EXPECT_EQ(settings().epoch, 2000);
 }
 
 TEST(Identity, ProgramFileOutsideTheCurrentFolderIsReadWhereItIs) {

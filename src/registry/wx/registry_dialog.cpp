@@ -563,7 +563,7 @@ std::function<void()>& aboutBox() {
 }
 
 void PESQ_MDV(std::string_view /*cMode*/) {
-    shell::settings().balloonTooltips = true;
+    // Balloon tooltips: GTK draws every tooltip as a balloon.
     const wxFont& OFONT = dialogFont();
     table::WorkArea* area = table::select("MEDROVA");
     if (!area) shell::internalFailure("Tabela MEDROVA n\xE3o est\xE1 aberta");

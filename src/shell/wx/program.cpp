@@ -85,8 +85,7 @@ void MAIN(const std::optional<std::string>& xArg, const Commands& commands) {
     // 5, 6. Table format, language, text and date rules, switches.
     setTableAndTextRules();
     setDateRulesAndSwitches();
-    // 7. Window kit: balloon tooltips (the kit's tooltips are balloons already), focus colouring.
-    settings().balloonTooltips = true;
+    // 7. Window kit: focus colouring. Balloon tooltips: GTK draws every tooltip as a balloon.
     settings().focusColouring = true;
     // 8. One running copy.
     if (!xArg) {
