@@ -6,6 +6,7 @@
 #include "platform/serial/receive_buffer.h"
 #include "platform/services.h"
 #include "shell/busy_window.h"
+#include "shell/notice_titles.h"
 
 namespace korvalin::weighing {
 
@@ -20,7 +21,6 @@ constexpr double kPauseAfterRequestMs = 100;
 constexpr long kReadsPerBurst = 1000;
 constexpr double kPauseAfterBurstMs = 100;
 constexpr long kLastRead = 30001;
-constexpr std::string_view kTitle = "Aviso do Sistema";
 
 // The port number as the text ports are named by: whole, at most two characters.
 std::string portDigits(const text::Number& porta) { return text::trimmed(text::numberText(porta.value, 2)); }
@@ -79,7 +79,7 @@ long ABRIRPORTA(WeighingRun& run, const text::Number& porta, const text::Number&
     const std::string portText = text::numberText(porta);
     auto stop = [&](std::string_view message) {
         shell::FIM_RUN(run.ODLGHABLA);
-        platform::boxes().stop(std::string(message) + portText, kTitle);
+        platform::boxes().stop(std::string(message) + portText, shell::kSystemNotice);
     };
 
     const long handle = serial::OPENCOMM(portDeviceName(porta), kInQueue, kOutQueue);
@@ -157,7 +157,7 @@ std::string BUSCA_PESO_DIRETO(WeighingRun& run, const text::Number& porta, const
         return BUSCA_PESO2(run.VABRE, totalbit);
     }
     shell::FIM_RUN(run.ODLGHABLA);
-    platform::boxes().information("Erro ao Buscar o Peso", kTitle);
+    platform::boxes().information(kWeighingFailed, shell::kSystemNotice);
     run.VERRO = "S";
     run.VPESO = 0;
     run.LIQ = 0;

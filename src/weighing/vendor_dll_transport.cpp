@@ -7,6 +7,7 @@
 #include "platform/serial/comm.h"
 #include "platform/services.h"
 #include "shell/busy_window.h"
+#include "shell/notice_titles.h"
 #include "weighing/direct_transport.h"
 
 namespace korvalin::weighing {
@@ -16,7 +17,6 @@ namespace {
 constexpr std::string_view kLibraryName = "peso32.dll";
 constexpr std::string_view kLoadFailure =
     "Erro ao Carregar a DLL, Favor Verificar se na pasta do sistema existe o arquivo (peso32.dll)";
-constexpr std::string_view kLoadFailureTitle = "Aviso do sistema";
 constexpr double kAfterLoadMs = 300;
 constexpr double kBeforeReadingMs = 800;
 constexpr int kPassWithoutReading = 20;  // at most 19 readings
@@ -68,7 +68,7 @@ std::string PESO_ZORVADI_DLL(WeighingRun& /*run*/, const text::Number& porta, co
     TDLL_ZORVADI = platform::LOADLIBRARY(kLibraryName);
     if (TDLL_ZORVADI == 0) {
         // The busy window stays open: the weighing loop asks next whether to try again.
-        platform::boxes().stop(kLoadFailure, kLoadFailureTitle);
+        platform::boxes().stop(kLoadFailure, shell::kSystemNoticeSmallS);
         return std::string(kNoSignal);
     }
 
@@ -96,7 +96,7 @@ std::string PESO_ZORVADI(WeighingRun& run, const text::Number& porta, const text
     const long handle = ABRIRPORTA(run, porta, baud, wordbit, stopbit, envia1, envia2, parity);
     if (handle == 0) {
         shell::FIM_RUN(run.ODLGHABLA);
-        platform::boxes().information("Erro ao Buscar o Peso", "Aviso do Sistema");
+        platform::boxes().information(kWeighingFailed, shell::kSystemNotice);
         run.VERRO = std::string("S");  // a plain assignment trips a false GCC 12 -Wrestrict
         return {};
     }
