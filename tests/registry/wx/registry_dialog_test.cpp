@@ -20,6 +20,7 @@
 #include "platform/cp1252_literal.h"
 #include "platform/table/table.h"
 #include "platform/text.h"
+#include "registry/scale_record.h"
 #include "registry/scale_table.h"
 #include "support/fakes.h"
 #include "support/temp_folder.h"
@@ -508,8 +509,7 @@ TEST_F(RegistryDialog, AnEmptyTableStartsWithNumberOne) {
     table::closeAll();
     fs::remove("MEDROVA.DBF");
     fs::remove("MEDROVA.CDX");
-    table::createTable("MEDROVA.DBF", {{"NUMERO", 'N', 3, 0}, {"MARCA", 'C', 40, 0}, {"DIVISOR", 'N', 5, 0},
-                                       {"PORTA", 'N', 2, 0}, {"MILESEG", 'N', 5, 0}});
+    table::createTable("MEDROVA.DBF", installedLayout());
     ABRE_DBF();
     run([&](OpenDialog& d) {
         EXPECT_EQ(d.grid->GetNumberRows(), 0);
