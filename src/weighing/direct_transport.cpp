@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/serial/com_ports.h"
 #include "platform/serial/comm.h"
 #include "platform/serial/receive_buffer.h"
 #include "platform/services.h"
@@ -49,7 +50,7 @@ private:
 std::string portDeviceName(const text::Number& porta) {
     const std::string digits = portDigits(porta);
     const bool oneDigit = digits.size() == 1 && digits[0] >= '1' && digits[0] <= '9';
-    return (oneDigit ? "COM" : "\\\\.\\COM") + digits;
+    return (oneDigit ? std::string() : std::string(serial::kDeviceNamespace)) + "COM" + digits;
 }
 
 std::string serialModeString(const text::Number& porta, const text::Number& baud, std::string_view parity,

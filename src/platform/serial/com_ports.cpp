@@ -48,7 +48,7 @@ bool isPtySlaveMajor(unsigned major) { return major >= 136 && major <= 143; }
 }  // namespace
 
 std::optional<int> comNumberFromDeviceName(std::string_view name) {
-    if (name.substr(0, 4) == "\\\\.\\") name.remove_prefix(4);
+    if (name.starts_with(kDeviceNamespace)) name.remove_prefix(kDeviceNamespace.size());
     if (!startsWithNoCase(name, "COM")) return std::nullopt;
     name.remove_prefix(3);
     if (name.empty() || name.size() > 2 || name[0] == '0') return std::nullopt;

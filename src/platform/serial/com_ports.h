@@ -27,6 +27,8 @@ namespace korvalin::platform::serial {
 
 inline constexpr int kFirstComPort = 1;
 inline constexpr int kLastComPort = 99;
+// What stands before "COM" in the Windows device name of a port (needed from COM10 on).
+inline constexpr std::string_view kDeviceNamespace = "\\\\.\\";
 
 // The COM number of a Windows port name: "COM1".."COM99" or "\\.\COM1".."\\.\COM99", in
 // any letter case, no leading zero, nothing after the digits. nullopt for anything else.
