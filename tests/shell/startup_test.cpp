@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include "platform/file_system.h"
-#include "platform/table/table.h"
 #include "shell/settings.h"
 #include "support/temp_folder.h"
 

@@ -21,7 +21,6 @@
 #include "platform/wx/gtk_workarounds.h"
 #include "registry/registry.h"
 #include "shell/internal_failure.h"
-#include "shell/settings.h"
 #include "shell/wx/guard.h"
 #include "shell/wx/resources.h"
 
