@@ -492,7 +492,7 @@ TEST_F(RegistryDialog, F1OpensTheAboutBoxOverTheDialog) {
         EXPECT_TRUE(d.editing()) << "the grid goes on taking keys";
     });
     aboutBox() = nullptr;
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(shown, 1) << "one F1, one about box: the key does not come back after the box's own loop";
     EXPECT_TRUE(overDialog);
 }
 
