@@ -6,18 +6,16 @@
 // the window kit's event handlers and callbacks) catches and calls
 // failFromCurrentException(); the terminate handler covers what slips past.
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/internal_error.h"
 
 namespace korvalin::shell {
 
 // Thrown by platform and logic code for a failure that no caller handles; the program's
 // handler boundaries turn it into internalFailure().
-class InternalError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;  // description in Portuguese, Windows-1252
-};
+using platform::InternalError;
 
 // Writes "error.log" with the description (Windows-1252) and ends with exit code 1.
 [[noreturn]] void internalFailure(std::string_view description);
