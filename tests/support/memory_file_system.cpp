@@ -121,10 +121,8 @@ std::unique_ptr<table::File> MemoryFileSystem::open(const std::filesystem::path&
         if (it == files_.end()) throw IoError{IoFailure::Missing, "missing " + key(p)};
         return std::make_unique<MemoryFile>(*this, it->second);
     }
-    if (mode == table::OpenMode::CreateNew && (files_.count(key(p)) || links_.count(key(p))))
-        throw IoError{IoFailure::Other, "exists " + key(p)};
+    if (files_.count(key(p)) || links_.count(key(p))) throw IoError{IoFailure::Other, "exists " + key(p)};
     mayChange(p);
-    links_.erase(key(p));
     auto data = std::make_shared<Bytes>();
     files_[key(p)] = data;
     return std::make_unique<MemoryFile>(*this, data);

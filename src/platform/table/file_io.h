@@ -43,7 +43,6 @@ public:
 enum class OpenMode {
     ReadWrite,  // an existing file
     CreateNew,  // a new file; fails when one exists
-    Replace,    // a new file, emptying one that exists (scratch files)
 };
 
 class FileSystem {

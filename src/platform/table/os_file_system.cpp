@@ -160,7 +160,6 @@ public:
     std::unique_ptr<File> open(const std::filesystem::path& p, OpenMode mode) override {
         int flags = O_RDWR | O_CLOEXEC;
         if (mode == OpenMode::CreateNew) flags |= O_CREAT | O_EXCL;
-        if (mode == OpenMode::Replace) flags |= O_CREAT | O_TRUNC;
         int fd = ::open(p.c_str(), flags, 0666);
         if (fd < 0) fail("open", p);
         struct stat st {};
