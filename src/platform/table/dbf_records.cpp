@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/cp1252_literal.h"
 #include "platform/table/ascii_names.h"
 #include "platform/table/dbf_area.h"
 #include "platform/table/engine_failure.h"
@@ -14,6 +15,8 @@
 #include "platform/table/little_endian.h"
 
 namespace korvalin::platform::table {
+
+using namespace korvalin::literals;
 
 namespace fs = std::filesystem;
 
@@ -34,7 +37,7 @@ void DbfArea::open(bool exclusive) {
         if (!exclusive) break;
         io([&] { file_->lockExclusive(); });
         if (io([&] { return f.stillNames(*file_, path_); })) break;
-        if (attempt > 8) fail(Failure::InUse, path_.string());
+        if (attempt > 8) fail(Failure::InUse, nameOf(path_));
     }
     finishInterruptedPack();
     load();
@@ -54,25 +57,25 @@ void DbfArea::load() {
     std::uint64_t size = io([&] { return file_->size(); });
     std::uint8_t h[dbf::kHeaderSize];
     if (size < dbf::kHeaderSize || io([&] { return file_->readAt(0, h, sizeof h); }) != sizeof h)
-        damaged("cabeçalho truncado: " + path_.string());
+        damaged("cabeçalho truncado: "_w, nameOf(path_));
     std::uint8_t version = h[dbf::kVersion];
     if (std::find(std::begin(dbf::kKnownVersions), std::end(dbf::kKnownVersions), version) == std::end(dbf::kKnownVersions))
-        damaged("não é uma tabela dBase: " + path_.string());
+        damaged("não é uma tabela dBase: "_w, nameOf(path_));
     count_ = le(h + dbf::kRecordCount, 4);
     headerLen_ = le(h + dbf::kHeaderLength, 2);
     recLen_ = le(h + dbf::kRecordLength, 2);
     if (headerLen_ < dbf::kHeaderSize + dbf::kFieldSize + 1 || headerLen_ > size)
-        damaged("tamanho de cabeçalho inválido: " + path_.string());
+        damaged("tamanho de cabeçalho inválido: "_w, nameOf(path_));
     header_.resize(headerLen_);
-    if (io([&] { return file_->readAt(0, header_.data(), headerLen_); }) != headerLen_) damaged("cabeçalho truncado");
+    if (io([&] { return file_->readAt(0, header_.data(), headerLen_); }) != headerLen_) damaged("cabeçalho truncado"_w);
     // Field descriptors run up to the terminator, which must lie inside the header.
     std::size_t at = dbf::kHeaderSize;
     std::size_t offset = 1;
     while (true) {
-        if (at >= headerLen_) damaged("descritores de campo além do cabeçalho: " + path_.string());
+        if (at >= headerLen_) damaged("descritores de campo além do cabeçalho: "_w, nameOf(path_));
         if (header_[at] == dbf::kTerminator) break;
-        if (at + dbf::kFieldSize > headerLen_) damaged("descritores de campo além do cabeçalho: " + path_.string());
-        if (fields_.size() >= static_cast<std::size_t>(dbf::kMaxFields)) damaged("campos demais");
+        if (at + dbf::kFieldSize > headerLen_) damaged("descritores de campo além do cabeçalho: "_w, nameOf(path_));
+        if (fields_.size() >= static_cast<std::size_t>(dbf::kMaxFields)) damaged("campos demais"_w);
         const std::uint8_t* d = header_.data() + at;
         FieldInfo f;
         const char* n = reinterpret_cast<const char*>(d + dbf::kFieldName);
@@ -80,23 +83,23 @@ void DbfArea::load() {
         f.type = static_cast<char>(upperAscii(static_cast<char>(d[dbf::kFieldType])));
         f.width = d[dbf::kFieldWidth];
         f.decimals = d[dbf::kFieldDecimals];
-        if (f.name.empty() || f.width == 0) damaged("descritor de campo inválido: " + path_.string());
-        if (f.isNumber() && f.decimals >= f.width) damaged("decimais inválidos no campo " + f.name);
+        if (f.name.empty() || f.width == 0) damaged("descritor de campo inválido: "_w, nameOf(path_));
+        if (f.isNumber() && f.decimals >= f.width) damaged("decimais inválidos no campo "_w, f.name);
         fields_.push_back(f);
         offsets_.push_back(offset);
         offset += static_cast<std::size_t>(f.width);
         at += dbf::kFieldSize;
     }
-    if (fields_.empty()) damaged("tabela sem campos: " + path_.string());
-    if (offset != recLen_) damaged("tamanho de registro não confere: " + path_.string());
+    if (fields_.empty()) damaged("tabela sem campos: "_w, nameOf(path_));
+    if (offset != recLen_) damaged("tamanho de registro não confere: "_w, nameOf(path_));
     std::uint64_t need = headerLen_ + std::uint64_t{count_} * recLen_;
-    if (need > size) damaged("registros além do fim do arquivo: " + path_.string());
+    if (need > size) damaged("registros além do fim do arquivo: "_w, nameOf(path_));
     records_.resize(std::size_t{count_} * recLen_);
     if (!records_.empty() && io([&] { return file_->readAt(headerLen_, records_.data(), records_.size()); }) != records_.size())
-        damaged("registros truncados");
+        damaged("registros truncados"_w);
     for (std::uint32_t r = 1; r <= count_; ++r) {
         std::uint8_t flag = *recordAt(r);
-        if (flag != dbf::kLiveRecord && flag != dbf::kDeletedRecord) damaged("marca de registro inválida: " + path_.string());
+        if (flag != dbf::kLiveRecord && flag != dbf::kDeletedRecord) damaged("marca de registro inválida: "_w, nameOf(path_));
     }
     rec_ = count_ + 1;
     eof_ = bof_ = true;
@@ -114,7 +117,7 @@ int DbfArea::fieldIndex(std::string_view name) const {
 }
 
 void DbfArea::checkField(int i) const {
-    if (i < 0 || i >= fieldCount()) usage("campo inexistente na tabela " + alias_);
+    if (i < 0 || i >= fieldCount()) usage("campo inexistente na tabela "_w, alias_);
 }
 
 std::string_view DbfArea::fieldBytes(int i) const {
@@ -124,7 +127,7 @@ std::string_view DbfArea::fieldBytes(int i) const {
 
 text::Number DbfArea::number(int i) const {
     const FieldInfo& f = field(i);
-    if (!f.isNumber()) usage("campo não numérico: " + f.name);
+    if (!f.isNumber()) usage("campo não numérico: "_w, f.name);
     if (eof_) return text::Number(0, f.width, f.decimals);
     return text::Number(text::numericValue(fieldBytes(i)), f.width, f.decimals);
 }
@@ -138,7 +141,7 @@ std::string DbfArea::text(int i) const {
 void DbfArea::write(int i, std::string_view value) {
     const FieldInfo& f = field(i);
     if (f.isNumber()) return write(i, text::numericValue(value));
-    if (f.type != 'C' && f.type != 'D' && f.type != 'L') usage("campo não gravável: " + f.name);
+    if (f.type != 'C' && f.type != 'D' && f.type != 'L') usage("campo não gravável: "_w, f.name);
     std::string v(value.substr(0, static_cast<std::size_t>(f.width)));
     v.resize(static_cast<std::size_t>(f.width), ' ');
     store(i, v);
@@ -146,7 +149,7 @@ void DbfArea::write(int i, std::string_view value) {
 
 void DbfArea::write(int i, double value) {
     const FieldInfo& f = field(i);
-    if (!f.isNumber()) usage("campo não numérico: " + f.name);
+    if (!f.isNumber()) usage("campo não numérico: "_w, f.name);
     std::string v;
     if (std::isfinite(value)) {
         // Rounded to the field's decimals, halves away from zero, after taking the
@@ -164,7 +167,7 @@ void DbfArea::write(int i, double value) {
 }
 
 void DbfArea::store(int i, const std::string& v) {
-    if (eof_) usage("gravação no fim da tabela " + alias_);
+    if (eof_) usage("gravação no fim da tabela "_w, alias_);
     std::vector<std::string> oldKeys;
     for (auto& t : tags_) oldKeys.push_back(t.field == i ? keyOf(t, rec_) : std::string());
     std::uint8_t* p = recordAt(rec_) + offsets_[static_cast<std::size_t>(i)];
@@ -175,7 +178,7 @@ void DbfArea::store(int i, const std::string& v) {
 }
 
 void DbfArea::appendBlank() {
-    if (count_ == 0xFFFFFFFE) usage("tabela cheia");
+    if (count_ == 0xFFFFFFFE) usage("tabela cheia"_w);
     std::vector<std::uint8_t> rec(recLen_, ' ');
     std::uint32_t r = count_ + 1;
     std::uint64_t at = headerLen_ + std::uint64_t{count_} * recLen_;
@@ -237,7 +240,7 @@ void DbfArea::writeHeader() {
 }
 
 void createTable(const fs::path& table, const std::vector<FieldInfo>& fields, std::uint8_t codePage) {
-    if (fields.empty() || fields.size() > static_cast<std::size_t>(dbf::kMaxFields)) usage("número de campos inválido");
+    if (fields.empty() || fields.size() > static_cast<std::size_t>(dbf::kMaxFields)) usage("número de campos inválido"_w);
     std::size_t headerLen = dbf::kHeaderSize + fields.size() * dbf::kFieldSize + 1;
     std::vector<std::uint8_t> h(headerLen, 0);
     h[dbf::kVersion] = dbf::kVersionDbase3;
@@ -252,7 +255,7 @@ void createTable(const fs::path& table, const std::vector<FieldInfo>& fields, st
         bool okWidth = f.type == 'C' ? (f.width >= 1 && f.width <= dbf::kMaxCharWidth)
                      : (f.type == 'N' || f.type == 'F') ? (f.width >= 1 && f.width <= dbf::kMaxNumberWidth && f.decimals >= 0 && f.decimals < f.width)
                      : f.type == 'D' ? f.width == 8 : f.type == 'L' ? f.width == 1 : false;
-        if (name.empty() || name.size() > dbf::kFieldNameSize - 1 || !okWidth) usage("campo inválido: " + name);
+        if (name.empty() || name.size() > dbf::kFieldNameSize - 1 || !okWidth) usage("campo inválido: "_w, name);
         std::uint8_t* p = h.data() + dbf::kHeaderSize + i * dbf::kFieldSize;
         std::memcpy(p + dbf::kFieldName, name.data(), name.size());
         p[dbf::kFieldType] = static_cast<std::uint8_t>(f.type);
@@ -260,7 +263,7 @@ void createTable(const fs::path& table, const std::vector<FieldInfo>& fields, st
         p[dbf::kFieldDecimals] = static_cast<std::uint8_t>(f.isNumber() ? f.decimals : 0);
         recLen += static_cast<std::size_t>(f.width);
     }
-    if (recLen > 0xFFFF) usage("registro longo demais");
+    if (recLen > 0xFFFF) usage("registro longo demais"_w);
     putLe(h.data() + dbf::kHeaderLength, static_cast<std::uint32_t>(headerLen), 2);
     putLe(h.data() + dbf::kRecordLength, static_cast<std::uint32_t>(recLen), 2);
     h[dbf::kCodePage] = codePage;

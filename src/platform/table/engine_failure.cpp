@@ -1,6 +1,7 @@
 #include "platform/table/engine_failure.h"
 
 #include "platform/cp1252_literal.h"
+#include "platform/text.h"
 
 namespace korvalin::platform::table {
 
@@ -35,9 +36,9 @@ std::string describe(Failure k) {
     return std::string("Erro de arquivo"_w);
 }
 
-void fail(Failure kind, const std::string& what) { throw TableError(kind, describe(kind) + ": " + what); }
-void damaged(const std::string& what) { fail(Failure::Damaged, what); }
-void usage(const std::string& what) { fail(Failure::Usage, what); }
+std::string nameOf(const std::filesystem::path& p) { return text::utf8ToCp1252(p.string()); }
+
+void fail(Failure kind, std::string_view what) { throw TableError(kind, joined(describe(kind), ": ", what)); }
 void rethrowIo(const IoError& e) { fail(failureOf(e.kind), e.what); }
 
 }  // namespace korvalin::platform::table

@@ -2,10 +2,13 @@
 // the visible records. Records marked deleted are never landed on.
 #include <algorithm>
 
+#include "platform/cp1252_literal.h"
 #include "platform/table/dbf_area.h"
 #include "platform/table/engine_failure.h"
 
 namespace korvalin::platform::table {
+
+using namespace korvalin::literals;
 
 void DbfArea::goTop() {
     bof_ = false;
@@ -120,7 +123,7 @@ std::size_t DbfArea::visibleCount() const {
 }
 
 bool DbfArea::seek(std::string_view key) {
-    if (order_ < 0) usage("pesquisa sem ordem controladora na tabela " + alias_);
+    if (order_ < 0) usage("pesquisa sem ordem controladora na tabela "_w, alias_);
     Tag& t = tags_[order_];
     std::string k;
     if (t.numeric) {

@@ -15,6 +15,8 @@
 
 namespace korvalin::platform::table {
 
+using namespace korvalin::literals;
+
 namespace fs = std::filesystem;
 
 // Numeric keys: the IEEE double, big-endian, sign bit flipped for positives and every
@@ -33,7 +35,7 @@ std::string numericKey(double v) {
 Tag DbfArea::makeTag(const std::string& name, const std::string& expression) const {
     std::string e = text::trimmed(expression);
     int fi = fieldIndex(e);
-    if (fi < 0) fail(Failure::Unsupported, "expressão de índice " + expression);
+    if (fi < 0) fail(Failure::Unsupported, joined("expressão de índice "_w, expression));
     const FieldInfo& f = fields_[static_cast<std::size_t>(fi)];
     Tag t;
     t.name = name;
@@ -45,9 +47,9 @@ Tag DbfArea::makeTag(const std::string& name, const std::string& expression) con
         t.numeric = true;
         t.keyLength = 8;
     } else {
-        fail(Failure::Unsupported, "chave do tipo " + std::string(1, f.type));
+        fail(Failure::Unsupported, joined("chave do tipo "_w, std::string(1, f.type)));
     }
-    if (t.keyLength > cdx::kMaxKeyLength) fail(Failure::Unsupported, "chave longa demais");
+    if (t.keyLength > cdx::kMaxKeyLength) fail(Failure::Unsupported, "chave longa demais"_w);
     t.entries = KeyIndex(t.keyLength, t.numeric);
     return t;
 }
@@ -86,7 +88,7 @@ void DbfArea::rekey(int i, const std::vector<std::string>& oldKeys) {
 
 void DbfArea::createTag(std::string_view tagName, std::string_view keyExpression) {
     std::string name = upperName(tagName);
-    if (name.empty() || name.size() > cdx::kTagNameLength) usage("nome de tag inválido: " + name);
+    if (name.empty() || name.size() > cdx::kTagNameLength) usage("nome de tag inválido: "_w, name);
     Tag t = makeTag(name, std::string(keyExpression));
     t.entries.assign(allKeys(t));
     auto same = std::find_if(tags_.begin(), tags_.end(), [&](const Tag& x) { return x.name == name; });
@@ -112,16 +114,16 @@ void DbfArea::createTag(std::string_view tagName, std::string_view keyExpression
 
 void DbfArea::openIndex(const fs::path& indexFile) {
     fs::path p = resolveName(indexFile.has_extension() ? indexFile : withSuffix(indexFile, ".cdx"));
-    if (!io([&] { return files().exists(p); })) fail(Failure::Missing, p.string());
+    if (!io([&] { return files().exists(p); })) fail(Failure::Missing, nameOf(p));
     if (!equalsNoCase(p.filename().string(), cdxPath_.filename().string()) ||
         (p.parent_path() != cdxPath_.parent_path() && fs::absolute(p).parent_path() != fs::absolute(cdxPath_).parent_path()))
-        fail(Failure::Unsupported, "índice não estrutural " + p.string());
+        fail(Failure::Unsupported, joined("índice não estrutural "_w, nameOf(p)));
     if (!cdxOpen_) {
         cdxPath_ = p;
         loadIndex();
     }
     // An index without a tag offers no order to control the table with.
-    if (tags_.empty()) damaged("índice sem nenhuma tag: " + p.string());
+    if (tags_.empty()) damaged("índice sem nenhuma tag: "_w, nameOf(p));
     if (order_ < 0) {
         order_ = 0;
         goTop();
@@ -140,7 +142,7 @@ void DbfArea::setOrder(std::string_view tagName) {
             if (!wasEof) posKey_ = keyOf(tags_[i], rec_);
             return;
         }
-    usage("tag inexistente: " + std::string(tagName));
+    usage("tag inexistente: "_w, tagName);
 }
 
 std::string DbfArea::order() const { return order_ < 0 ? std::string() : tags_[order_].name; }
@@ -152,29 +154,26 @@ std::vector<TagInfo> DbfArea::tags() const {
 }
 
 // Every record, deleted ones included, has exactly one key, and that key is the
-// record's own. A process killed between writing the table and writing its index
-// leaves them disagreeing; the tag is then rebuilt from the records, which hold the
-// truth, and written back with the next commit.
+// record's own, as long as the field. An index that disagrees (a process killed between
+// writing the table and writing its index, an index made for a table whose field was
+// another width) has its tag rebuilt from the records, which hold the truth, and
+// written back with the next commit.
 KeyList DbfArea::keysFromFile(const Tag& t, cdx::TagImage& im) {
-    bool agrees = im.keys.size() == count_;
+    bool agrees = !im.cutShort && im.keyLength == t.keyLength && im.keys.size() == count_;
     std::vector<bool> seen(std::size_t{count_} + 1, false);
-    KeyList keys;
-    keys.keys.reserve(im.keys.size() * t.keyLength);
-    keys.recnos.reserve(im.keys.size());
-    for (std::size_t i = 0; i < im.keys.size(); ++i) {
+    for (std::size_t i = 0; agrees && i < im.keys.size(); ++i) {
         std::uint32_t recno = im.keys.recnos[i];
-        if (recno == 0 || recno > count_ || seen[recno]) {
-            agrees = false;
-            break;
-        }
-        seen[recno] = true;
-        if (agrees && im.keys.key(i) != keyOf(t, recno)) agrees = false;
-        keys.recnos.push_back(recno);
+        agrees = recno != 0 && recno <= count_ && !seen[recno] && im.keys.key(i) == keyOf(t, recno);
+        if (agrees) seen[recno] = true;
     }
+    if (!agrees) {
+        cdxDirty_ = true;
+        return allKeys(t);
+    }
+    KeyList keys;
     keys.keys = std::move(im.keys.bytes);
-    if (agrees) return keys;
-    cdxDirty_ = true;
-    return allKeys(t);
+    keys.recnos = std::move(im.keys.recnos);
+    return keys;
 }
 
 void DbfArea::loadIndex() {
@@ -183,13 +182,12 @@ void DbfArea::loadIndex() {
     std::vector<cdx::TagImage> images = cdx::read(*file, [&](const std::string& expr) -> std::uint8_t {
         int fi = fieldIndex(text::trimmed(expr));
         return (fi >= 0 && fields_[static_cast<std::size_t>(fi)].isNumber()) ? 0 : ' ';
-    });
+    }, count_);
     std::vector<Tag> tags;
     for (auto& im : images) {
         if (im.options & (cdx::kOptionFor | cdx::kOptionUnique) || im.descending)
-            fail(Failure::Unsupported, "tag " + im.name + " com condição, única ou descendente");
+            fail(Failure::Unsupported, joined("tag "_w, im.name, " com condição, única ou descendente"_w));
         Tag t = makeTag(upperName(im.name), im.expression);
-        if (t.keyLength != im.keyLength) damaged("tamanho de chave da tag " + im.name + " não confere com o campo");
         // The keys go into our own order whatever order the file had them in.
         t.entries.assign(keysFromFile(t, im));
         tags.push_back(std::move(t));

@@ -1,12 +1,15 @@
 // The open work areas, the current one, and the engine's free functions.
 #include <memory>
 
+#include "platform/cp1252_literal.h"
 #include "platform/table/ascii_names.h"
 #include "platform/table/dbf_area.h"
 #include "platform/table/engine_failure.h"
 #include "platform/table/file_names.h"
 
 namespace korvalin::platform::table {
+
+using namespace korvalin::literals;
 
 namespace fs = std::filesystem;
 
@@ -28,7 +31,7 @@ Driver defaultDriver() { return g_driver; }
 
 int WorkArea::requireField(std::string_view name) const {
     int i = fieldIndex(name);
-    if (i < 0) usage("campo inexistente: " + std::string(name) + " na tabela " + alias());
+    if (i < 0) usage("campo inexistente: "_w, name, " na tabela "_w, alias());
     return i;
 }
 
@@ -38,8 +41,8 @@ WorkArea& use(const fs::path& table, std::string_view alias, UseOptions options)
     p = resolveName(p);
     std::string a = alias.empty() ? upperName(p.stem().string()) : upperName(alias);
     for (auto& open : g_areas)
-        if (equalsNoCase(open->alias(), a)) usage("apelido já em uso: " + a);
-    if (!io([&] { return files().exists(p); })) fail(Failure::Missing, p.string());
+        if (equalsNoCase(open->alias(), a)) usage("apelido já em uso: "_w, a);
+    if (!io([&] { return files().exists(p); })) fail(Failure::Missing, nameOf(p));
     auto area = std::make_unique<DbfArea>(p, a);
     area->open(options.exclusive);
     g_areas.push_back(std::move(area));
