@@ -300,6 +300,10 @@ public:
         return std::make_unique<FullFile>(*this, table::osFileSystem().open(p, mode));
     }
     bool exists(const fs::path& p) override { return table::osFileSystem().exists(p); }
+    fs::path resolve(const fs::path& p) override { return table::osFileSystem().resolve(p); }
+    std::unique_ptr<table::File> createLike(const fs::path& p, const fs::path& model) override {
+        return std::make_unique<FullFile>(*this, table::osFileSystem().createLike(p, model));
+    }
     void replace(const fs::path& from, const fs::path& to) override {
         if (full) throw table::IoError{table::IoFailure::NoSpace, "No space left on device"};
         table::osFileSystem().replace(from, to);

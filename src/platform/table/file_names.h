@@ -1,6 +1,6 @@
 #pragma once
-// The engine's file names: found as Windows finds them, and the names of the files that
-// belong to a table (its structural index, the scratch and pack files beside it).
+// The engine's file names: found as Windows finds them, and the name of the structural
+// index that belongs to a table. (Where a file's new content is built: file_replace.h.)
 
 #include <filesystem>
 

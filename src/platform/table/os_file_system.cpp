@@ -1,7 +1,9 @@
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <system_error>
@@ -110,12 +112,61 @@ void syncFolder(const std::filesystem::path& p) {
     ::close(fd);
 }
 
+// An attribute this process may not set (a trusted or security name) or that the file
+// system does not keep is left behind; anything else is a real failure.
+bool attributeRefused(int err) { return err == EPERM || err == EACCES || err == ENOTSUP; }
+
+std::vector<char> attributeNames(const std::filesystem::path& model) {
+    for (;;) {
+        ssize_t n = ::listxattr(model.c_str(), nullptr, 0);
+        if (n <= 0) return {};  // none, or a file system that keeps none
+        std::vector<char> names(static_cast<std::size_t>(n));
+        n = ::listxattr(model.c_str(), names.data(), names.size());
+        if (n >= 0) {
+            names.resize(static_cast<std::size_t>(n));
+            return names;
+        }
+        if (errno != ERANGE) return {};
+    }
+}
+
+void copyAttributes(const std::filesystem::path& model, int fd, const std::filesystem::path& p) {
+    std::vector<char> names = attributeNames(model);
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+        const char* name = names.data() + at;
+        std::vector<char> value;
+        ssize_t n;
+        do {
+            n = ::getxattr(model.c_str(), name, nullptr, 0);
+            if (n < 0) break;
+            value.resize(static_cast<std::size_t>(n));
+            n = ::getxattr(model.c_str(), name, value.data(), value.size());
+        } while (n < 0 && errno == ERANGE);
+        if (n < 0) continue;  // gone meanwhile, or not readable by this process
+        if (::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(n), 0) != 0 && !attributeRefused(errno))
+            fail("copiar os atributos de"_w, p);
+    }
+}
+
+// Attributes first and permission bits last: a change of owner clears the set-id bits,
+// and a read-only mode would refuse the attributes.
+void copyIdentity(const std::filesystem::path& model, const struct stat& st, int fd, const std::filesystem::path& p) {
+    copyAttributes(model, fd, p);
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) fail("consultar"_w, p);
+    if (now.st_uid != st.st_uid || now.st_gid != st.st_gid) {
+        // Only root may give a file away; the group may still be one this user is in.
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0 && errno != EPERM)
+            fail("mudar o dono de"_w, p);
+    }
+    if (::fchmod(fd, st.st_mode & 07777) != 0) fail("mudar as permissões de"_w, p);
+}
+
 class OsFileSystem final : public FileSystem {
 public:
     std::unique_ptr<File> open(const std::filesystem::path& p, OpenMode mode) override {
         int flags = O_RDWR | O_CLOEXEC;
         if (mode == OpenMode::CreateNew) flags |= O_CREAT | O_EXCL;
-        if (mode == OpenMode::Replace) flags |= O_CREAT | O_TRUNC;
         int fd = ::open(p.c_str(), flags, 0666);
         if (fd < 0) fail("abrir"_w, p);
         struct stat st {};
@@ -129,6 +180,38 @@ public:
     bool exists(const std::filesystem::path& p) override {
         struct stat st {};
         return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+
+    std::filesystem::path resolve(const std::filesystem::path& p) override {
+        std::filesystem::path at = p;
+        // A loop of links ends here too; opening the name then fails on it.
+        for (int hops = 0; hops < 40; ++hops) {
+            std::error_code ec;
+            if (!std::filesystem::is_symlink(at, ec)) break;
+            std::filesystem::path to = std::filesystem::read_symlink(at, ec);
+            if (ec) break;
+            at = to.is_absolute() ? to : at.parent_path() / to;
+        }
+        return at;
+    }
+
+    std::unique_ptr<File> createLike(const std::filesystem::path& p, const std::filesystem::path& model) override {
+        if (::unlink(p.c_str()) != 0 && errno != ENOENT) fail("apagar"_w, p);
+        struct stat st {};
+        bool like = ::stat(model.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        // Nobody else may open the file before it has the model's permissions.
+        int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, like ? 0600 : 0666);
+        if (fd < 0) fail("criar"_w, p);
+        auto file = std::make_unique<OsFile>(fd, p);
+        if (like) {
+            try {
+                copyIdentity(model, st, fd, p);
+            } catch (...) {
+                ::unlink(p.c_str());
+                throw;
+            }
+        }
+        return file;
     }
 
     void replace(const std::filesystem::path& from, const std::filesystem::path& to) override {

@@ -1,9 +1,11 @@
 // Pack: the table without its deleted records and every tag rebuilt, put in place of
 // the old files so that a crash at any point leaves either the old table or the new
-// one; and the finishing of a pack that a crash interrupted, at the next open.
+// one (in place, and not crash-safe, in a folder that refuses new files); and the
+// finishing of a pack that a crash interrupted, at the next open.
 #include "platform/table/dbf_area.h"
 #include "platform/table/engine_failure.h"
 #include "platform/table/file_names.h"
+#include "platform/table/file_replace.h"
 #include "platform/table/little_endian.h"
 
 namespace korvalin::platform::table {
@@ -11,17 +13,19 @@ namespace korvalin::platform::table {
 namespace fs = std::filesystem;
 
 // Pack builds the new index as "<index>.new" first and the new table as "<table>.new"
-// last; then the index and the table are renamed into place. Whoever opens the table
-// next (under its lock) finishes or undoes a pack that a crash interrupted:
+// last, each beside the file its name leads to; then the index and the table are
+// renamed into place. Whoever opens the table next (under its lock) finishes or undoes a
+// pack that a crash interrupted:
 //   "<table>.new" with "<index>.new": the renames had not begun; both new files go.
 //   "<table>.new" alone: the index is in place already; the table follows it.
 void DbfArea::finishInterruptedPack() {
     FileSystem& f = files();
-    fs::path tableNew = withSuffix(path_, ".new");
-    fs::path cdxNew = withSuffix(structuralIndexFor(path_), ".new");
+    fs::path cdx = structuralIndexFor(path_);
     io([&] {
-        f.remove(withSuffix(path_, ".tmp"));
-        f.remove(withSuffix(structuralIndexFor(path_), ".tmp"));
+        fs::path tableNew = besideTarget(f, path_, ".new");
+        fs::path cdxNew = besideTarget(f, cdx, ".new");
+        f.remove(besideTarget(f, path_, ".tmp"));
+        f.remove(besideTarget(f, cdx, ".tmp"));
         if (!f.exists(tableNew)) {
             f.remove(cdxNew);
             return;
@@ -33,7 +37,7 @@ void DbfArea::finishInterruptedPack() {
         }
         auto next = f.open(tableNew, OpenMode::ReadWrite);
         next->lockExclusive();
-        f.replace(tableNew, path_);
+        f.replace(tableNew, f.resolve(path_));
         file_ = std::move(next);
     });
 }
@@ -70,36 +74,48 @@ void DbfArea::pack() {
         count_ = oldCount;
     }
 
-    fs::path tableTmp = withSuffix(path_, ".tmp");
-    fs::path tableNew = withSuffix(path_, ".new");
-    fs::path cdxTmp = withSuffix(cdxPath_, ".tmp");
-    fs::path cdxNew = withSuffix(cdxPath_, ".new");
+    std::vector<std::uint8_t> table = newHeader;
+    table.insert(table.end(), kept.begin(), kept.end());
+    table.push_back(dbf::kEndOfFile);
+    std::vector<std::uint8_t> index = cdxOpen_ ? indexImage(newTags) : std::vector<std::uint8_t>{};
+    fs::path tableTmp, tableNew, cdxTmp, cdxNew;
     std::unique_ptr<File> next;
     io([&] {
-        if (cdxOpen_) {
-            std::vector<std::uint8_t> bytes = indexImage(newTags);
-            auto c = f.open(cdxTmp, OpenMode::Replace);
-            c->writeAt(0, bytes.data(), bytes.size());
-            c->sync();
-            c.reset();
-            f.replace(cdxTmp, cdxNew);
+        tableTmp = besideTarget(f, path_, ".tmp");
+        tableNew = besideTarget(f, path_, ".new");
+        cdxTmp = besideTarget(f, cdxPath_, ".tmp");
+        cdxNew = besideTarget(f, cdxPath_, ".new");
+        try {
+            if (cdxOpen_) {
+                writeBeside(f, cdxPath_, cdxTmp, index).reset();
+                f.replace(cdxTmp, cdxNew);
+            }
+            // The new table is locked before it takes the old one's name, so the
+            // exclusive hold never lapses.
+            next = writeBeside(f, path_, tableTmp, table, true);
+            f.replace(tableTmp, tableNew);
+        } catch (const IoError& e) {
+            if (e.kind != IoFailure::AccessDenied) throw;
+            next.reset();
+            for (const auto& p : {cdxTmp, cdxNew, tableTmp}) discard(f, p);
         }
-        next = f.open(tableTmp, OpenMode::Replace);
-        // The new table is locked before it takes the old one's name, so the exclusive
-        // hold never lapses.
-        next->lockExclusive();
-        std::vector<std::uint8_t> out = newHeader;
-        out.insert(out.end(), kept.begin(), kept.end());
-        out.push_back(dbf::kEndOfFile);
-        next->writeAt(0, out.data(), out.size());
-        next->sync();
-        f.replace(tableTmp, tableNew);
     });
-    // From here on the pack is decided: whoever opens the table completes it.
-    io([&] {
-        if (cdxOpen_) f.replace(cdxNew, cdxPath_);
-        f.replace(tableNew, path_);
-    });
+    if (next) {
+        // From here on the pack is decided: whoever opens the table completes it.
+        io([&] {
+            if (cdxOpen_) f.replace(cdxNew, f.resolve(cdxPath_));
+            f.replace(tableNew, f.resolve(path_));
+        });
+    } else {
+        // A folder that refuses new files: the table's own bytes, not crash-safe. The
+        // index follows it, so one that a crash leaves behind disagrees with the records
+        // and is rebuilt from them at the next open.
+        io([&] {
+            overwrite(*file_, table);
+            if (cdxOpen_) replaceContent(f, cdxPath_, index);
+        });
+        next = std::move(file_);
+    }
     file_ = std::move(next);
     header_ = std::move(newHeader);
     changed_ = false;

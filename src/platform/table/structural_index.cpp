@@ -11,6 +11,7 @@
 #include "platform/table/dbf_area.h"
 #include "platform/table/engine_failure.h"
 #include "platform/table/file_names.h"
+#include "platform/table/file_replace.h"
 
 namespace korvalin::platform::table {
 
@@ -218,17 +219,11 @@ std::vector<std::uint8_t> DbfArea::indexImage(const std::vector<Tag>& tags) cons
 }
 
 // The index is written whole beside the old one and put in its place in one step, so a
-// crash leaves either the old or the new file, never a half-written one.
+// crash leaves either the old or the new file, never a half-written one (in place, where
+// the folder allows no new file).
 void DbfArea::writeIndex() {
     std::vector<std::uint8_t> bytes = indexImage(tags_);
-    fs::path tmp = withSuffix(cdxPath_, ".tmp");
-    io([&] {
-        auto f = files().open(tmp, OpenMode::Replace);
-        f->writeAt(0, bytes.data(), bytes.size());
-        f->sync();
-        f.reset();
-        files().replace(tmp, cdxPath_);
-    });
+    io([&] { replaceContent(files(), cdxPath_, bytes); });
     cdxDirty_ = false;
 }
 

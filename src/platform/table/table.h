@@ -144,7 +144,9 @@ public:
     // Writes every change of the table and its index to disk before it returns.
     virtual void commit() = 0;
     // Removes the deleted records and rebuilds every tag, building the new files beside
-    // the old ones and replacing them in one step; the exclusive hold is kept.
+    // the old ones and replacing them in one step; the exclusive hold is kept. The files
+    // keep their links, permissions, owner and extended attributes; in a folder that
+    // refuses new files they are rewritten in place instead (not crash-safe).
     virtual void pack() = 0;
 
 protected:
