@@ -7,18 +7,16 @@
 // failFromCurrentException(); the terminate handler covers what slips past, and the
 // fatal-signal handler (shell/fatal_signals.h) the crashes.
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/internal_error.h"
 
 namespace korvalin::shell {
 
 // Thrown by platform and logic code for a failure that no caller handles; the program's
 // handler boundaries turn it into internalFailure().
-class InternalError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;  // description in Portuguese, Windows-1252
-};
+using platform::InternalError;
 
 // Who besides "error.log" hears of a failure: nobody, or standard error too (for a
 // failure the user can mend, such as a missing X display, when no window can say it).

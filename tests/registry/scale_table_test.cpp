@@ -151,5 +151,36 @@ TEST_F(AbreDbf, DamagedFilesEndThroughTheErrorLog) {
     }
 }
 
+// error.log is Windows-1252 throughout: the engine's own descriptions and the
+// operating system's, not only the frame around them.
+TEST_F(AbreDbf, EngineFailuresReachTheErrorLogInWindows1252) {
+    struct Case {
+        const char* name;
+        void (*damage)();
+        const char* description;
+    };
+    const Case cases[] = {
+        {"index that is not an index", [] { std::ofstream("MEDROVA.CDX") << std::string(2048, 'x'); },
+         "Descri\xE7\xE3o.: Arquivo de \xEDndice danificado: tamanho de chave inv\xE1lido\r\n"},
+        // The index cannot take the place of a folder of its name: the operating system
+        // refuses, and says why in the program's language.
+        {"folder in the index's place", [] { fs::create_directory("MEDROVA.CDX"); },
+         "Descri\xE7\xE3o.: Erro de arquivo: erro ao renomear MEDROVA.CDX: \xE9 uma pasta\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("MEDROVA.CDX");
+        fs::remove("MEDROVA.CDX.tmp");
+        fs::remove("error.log");
+        makeScaleTable({"A"});
+        c.damage();
+        EXPECT_EXIT(ABRE_DBF(), ::testing::ExitedWithCode(1), "^$");
+        std::string log = readAll("error.log");
+        EXPECT_NE(log.find(c.description), std::string::npos) << text::cp1252ToUtf8(log);
+        EXPECT_EQ(log.find('\xC3'), std::string::npos) << "UTF-8 in error.log";
+        fs::remove("MEDROVA.DBF");
+    }
+}
+
 }  // namespace
 }  // namespace korvalin::registry

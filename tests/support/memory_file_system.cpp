@@ -36,6 +36,7 @@ public:
         if (offset >= data_->size()) return 0;
         std::size_t k = std::min<std::size_t>(n, data_->size() - offset);
         std::memcpy(out, data_->data() + offset, k);
+        fs_.bytesRead += k;
         return k;
     }
     void writeAt(std::uint64_t offset, const void* in, std::size_t n) override {

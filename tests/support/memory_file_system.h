@@ -34,6 +34,8 @@ public:
 
     // Operations counted so far; from failFrom on (1-based, 0 = never) each one throws.
     long operations = 0;
+    // Bytes handed out by every read so far.
+    std::uint64_t bytesRead = 0;
     long failFrom = 0;
     platform::table::IoFailure failureKind = platform::table::IoFailure::Other;
 

@@ -21,7 +21,7 @@ enum class IoFailure {
 
 struct IoError {
     IoFailure kind;
-    std::string what;  // the operating system's own description, for the log
+    std::string what;  // for the log: the operation, the file and why, in Portuguese (Windows-1252)
 };
 
 // One open file. Every call throws IoError on failure.

@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -7,9 +6,14 @@
 
 #include <system_error>
 
+#include "platform/cp1252_literal.h"
 #include "platform/table/file_io.h"
+#include "platform/table/os_error_text.h"
+#include "platform/text.h"
 
 namespace korvalin::platform::table {
+
+using namespace korvalin::literals;
 
 namespace {
 
@@ -27,9 +31,11 @@ IoFailure classify(int err) {
     }
 }
 
-[[noreturn]] void fail(const std::string& what, const std::filesystem::path& p) {
+// "erro ao <action> <file>: <why>", all of it Windows-1252 for the log.
+[[noreturn]] void fail(std::string_view action, const std::filesystem::path& p) {
     int err = errno;
-    throw IoError{classify(err), what + " " + p.string() + ": " + std::strerror(err)};
+    throw IoError{classify(err), std::string("erro ao ") + std::string(action) + " " + text::utf8ToCp1252(p.string()) + ": " +
+                                     osErrorText(err)};
 }
 
 class OsFile final : public File {
@@ -41,7 +47,7 @@ public:
 
     std::uint64_t size() override {
         struct stat st {};
-        if (::fstat(fd_, &st) != 0) fail("fstat", path_);
+        if (::fstat(fd_, &st) != 0) fail("consultar"_w, path_);
         return static_cast<std::uint64_t>(st.st_size);
     }
 
@@ -52,7 +58,7 @@ public:
             ssize_t r = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
             if (r < 0) {
                 if (errno == EINTR) continue;
-                fail("read", path_);
+                fail("ler"_w, path_);
             }
             if (r == 0) break;
             done += static_cast<std::size_t>(r);
@@ -67,18 +73,18 @@ public:
             ssize_t r = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
             if (r < 0) {
                 if (errno == EINTR) continue;
-                fail("write", path_);
+                fail("gravar"_w, path_);
             }
             done += static_cast<std::size_t>(r);
         }
     }
 
     void truncate(std::uint64_t size) override {
-        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail("truncate", path_);
+        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail("truncar"_w, path_);
     }
 
     void sync() override {
-        if (::fsync(fd_) != 0) fail("fsync", path_);
+        if (::fsync(fd_) != 0) fail("sincronizar"_w, path_);
     }
 
     void lockExclusive() override {
@@ -86,7 +92,7 @@ public:
         // second open in this process is refused too, as another program would be.
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EINTR) continue;
-            fail("lock", path_);
+            fail("bloquear"_w, path_);
         }
     }
 
@@ -111,11 +117,11 @@ public:
         if (mode == OpenMode::CreateNew) flags |= O_CREAT | O_EXCL;
         if (mode == OpenMode::Replace) flags |= O_CREAT | O_TRUNC;
         int fd = ::open(p.c_str(), flags, 0666);
-        if (fd < 0) fail("open", p);
+        if (fd < 0) fail("abrir"_w, p);
         struct stat st {};
         if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
             ::close(fd);
-            throw IoError{IoFailure::Other, "not a regular file: " + p.string()};
+            throw IoError{IoFailure::Other, std::string("não é um arquivo comum: "_w) + text::utf8ToCp1252(p.string())};
         }
         return std::make_unique<OsFile>(fd, p);
     }
@@ -126,12 +132,12 @@ public:
     }
 
     void replace(const std::filesystem::path& from, const std::filesystem::path& to) override {
-        if (::rename(from.c_str(), to.c_str()) != 0) fail("rename", to);
+        if (::rename(from.c_str(), to.c_str()) != 0) fail("renomear"_w, to);
         syncFolder(to);
     }
 
     void remove(const std::filesystem::path& p) override {
-        if (::unlink(p.c_str()) != 0 && errno != ENOENT) fail("unlink", p);
+        if (::unlink(p.c_str()) != 0 && errno != ENOENT) fail("apagar"_w, p);
     }
 
     std::vector<std::string> list(const std::filesystem::path& folder) override {

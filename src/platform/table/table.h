@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/text.h"
-#include "shell/internal_failure.h"
+#include "platform/internal_error.h"
 
 namespace korvalin::platform::table {
 
@@ -40,10 +40,10 @@ enum class Failure {
 };
 
 // Description in Portuguese (Windows-1252), ready for "error.log".
-class TableError : public shell::InternalError {
+class TableError : public InternalError {
 public:
     TableError(Failure kind, const std::string& description)
-        : shell::InternalError(description), kind_(kind) {}
+        : InternalError(description), kind_(kind) {}
     Failure kind() const { return kind_; }
 
 private:
