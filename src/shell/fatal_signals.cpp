@@ -54,8 +54,8 @@ extern "C" void onFatalSignal(int signal) {
     formatStamp(static_cast<std::int64_t>(now.tv_sec) + p.utcOffset, stamp);
     const std::string_view date(stamp, kStampLength);
 
-    static char text[1024];
-    static char utf8[1024];
+    char text[1024];
+    char utf8[1024];
     std::size_t n = append(text, 0, sizeof text, p.head);
     n = append(text, n, sizeof text, date);
     n = append(text, n, sizeof text, which->tail);
