@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 #include "platform/serial/comm.h"
@@ -44,25 +45,32 @@ bool isRefusedReading(std::string_view characters) {
 
 }  // namespace
 
-ReadingBuffer::ReadingBuffer() : memory_(kCharacters + 1) { blank(); }
+LibraryBuffer::LibraryBuffer() : memory_(kCharacters + 1) { blank(); }
 
-void ReadingBuffer::blank() {
+void LibraryBuffer::blank() {
     std::memset(memory_.data(), ' ', kCharacters);
     memory_.data()[kCharacters] = '\0';
 }
 
-std::optional<std::int32_t> ABRE_PORTA_ZORVADI(const std::string& cMode) {
-    std::string mode = cMode;  // the export gets its own NUL-terminated copy
-    return callExport("ConfiguraRs", mode.data());
+char* LibraryBuffer::holdAtEnd(std::string_view text) {
+    if (text.size() > kCharacters) throw std::length_error("texto maior que o buffer da DLL");
+    char* start = memory_.data() + memory_.size() - text.size() - 1;
+    std::memcpy(start, text.data(), text.size());
+    start[text.size()] = '\0';
+    return start;
 }
 
-std::optional<std::int32_t> BUSCA_PESO_ZORVADI(ReadingBuffer& cBuf) {
+std::optional<std::int32_t> ABRE_PORTA_ZORVADI(std::string_view cMode, LibraryBuffer& buffer) {
+    return callExport("ConfiguraRs", buffer.holdAtEnd(cMode));
+}
+
+std::optional<std::int32_t> BUSCA_PESO_ZORVADI(LibraryBuffer& cBuf) {
     return callExport("LePeso", cBuf.data());
 }
 
 std::string PESO_ZORVADI_DLL(WeighingRun& /*run*/, const text::Number& porta, const text::Number& baud,
                              const text::Number& wordbit, const text::Number& stopbit) {
-    ReadingBuffer buffer;
+    LibraryBuffer buffer;
     int pass = 0;
 
     TDLL_ZORVADI = platform::LOADLIBRARY(kLibraryName);
@@ -75,7 +83,7 @@ std::string PESO_ZORVADI_DLL(WeighingRun& /*run*/, const text::Number& porta, co
     platform::MILLISEC(kAfterLoadMs);
 
     if (isLoadedHandle(TDLL_ZORVADI)) {
-        ABRE_PORTA_ZORVADI(serialModeString(porta, baud, "e", wordbit, stopbit));
+        ABRE_PORTA_ZORVADI(serialModeString(porta, baud, "e", wordbit, stopbit), buffer);
         for (;;) {
             ++pass;
             buffer.blank();
