@@ -109,7 +109,7 @@ protected:
         s.catalog.GETNUMBEROFSERIALPORTS = [] { return std::vector<std::string>{"COM1"}; };
         s.catalog.seekMarca = [](std::string_view) -> std::optional<SelectedScale> {
             SelectedScale scale = testing::sampleScale(2, 1, 10);
-            scale.VTOTALBIT = {8, 3, 0};
+            scale.VTOTALBIT = testing::installedNumber("TOTALBIT", 8);
             return scale;
         };
         s.roads = realRoads();
