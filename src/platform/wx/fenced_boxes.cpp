@@ -105,7 +105,7 @@ std::vector<unsigned long> pushedDown(GdkDisplay* display, const std::vector<uns
 
 template <class Done>
 void waitForTheWindowManager(Done done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
     while (!done() && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
