@@ -12,6 +12,7 @@
 
 #include "platform/cp1252_literal.h"
 #include "platform/text.h"
+#include "platform/wx/fonts.h"
 #include "shell/about_texts.h"
 #include "shell/wx/guard.h"
 #include "shell/wx/placement.h"
@@ -25,10 +26,7 @@ namespace {
 
 wxString fromAnsi(std::string_view s) { return wxString::FromUTF8(text::cp1252ToUtf8(s)); }
 
-const wxFont& dialogFont() {
-    static wxFont font(wxFontInfo(wxSize(0, 13)).FaceName("Arial").Family(wxFONTFAMILY_SWISS));
-    return font;
-}
+const wxFont& dialogFont() { return platform::kitFont({"Arial", 13}); }
 
 // No control of the box is reached with Tab.
 class CloseButton final : public wxButton {
@@ -88,9 +86,7 @@ wxDialog* buildAboutBox(wxWindow* owner) {
 
     auto* link = new WebLink(box, wxID_ANY, fromAnsi(m.webLine), wxString::FromUTF8(m.webAddress),
                              wxPoint(20, 130), wxSize(230, 22), wxHL_ALIGN_LEFT | wxNO_BORDER);
-    wxFont underlined = dialogFont();
-    underlined.SetUnderlined(true);
-    link->SetFont(underlined);
+    link->SetFont(platform::kitFont({"Arial", 13, 0, true}));
     link->SetNormalColour(wxColour(0, 0, 255));
     link->SetHoverColour(wxColour(255, 0, 0));
     link->SetVisitedColour(wxColour(5, 34, 143));

@@ -13,6 +13,7 @@
 #include <wx/weakref.h>
 
 #include "platform/text.h"
+#include "platform/wx/fonts.h"
 #include "shell/wx/guard.h"
 #include "shell/wx/placement.h"
 #include "shell/wx/resources.h"
@@ -23,15 +24,7 @@ namespace {
 
 wxString fromOem(std::string_view oem) { return wxString::FromUTF8(text::cp850ToUtf8(oem)); }
 
-const wxFont& lineFont() {
-    // Shared, as the kit's font cache shares a font of the same attributes.
-    static wxFont font = [] {
-        wxFont f(wxFontInfo(wxSize(0, 15)).FaceName("Arial").Family(wxFONTFAMILY_SWISS));
-        f.SetNumericWeight(550);
-        return f;
-    }();
-    return font;
-}
+const wxFont& lineFont() { return platform::kitFont({"Arial", 15, 550}); }
 
 class BusyDialog final : public wxDialog {
 public:

@@ -20,6 +20,7 @@
 #include "platform/cp1252_literal.h"
 #include "platform/table/table.h"
 #include "platform/text.h"
+#include "platform/wx/fonts.h"
 #include "registry/scale_table.h"
 #include "support/fakes.h"
 #include "support/temp_folder.h"
@@ -151,8 +152,7 @@ TEST_F(RegistryDialog, LooksAsItShould) {
         EXPECT_EQ(font.GetWeight(), wxFONTWEIGHT_NORMAL);
         EXPECT_EQ(font.GetStyle(), wxFONTSTYLE_NORMAL);
         EXPECT_FALSE(font.GetUnderlined() || font.GetStrikethrough());
-        // A character height of 15 pixels at the screen's resolution.
-        EXPECT_NEAR(font.GetFractionalPointSize() * wxScreenDC().GetPPI().y / 72.0, 15.0, 0.01);
+        EXPECT_EQ(font, platform::kitFont({"Courier New", 15}));
 
         // One column per field, in the table's order, headed by the stored names.
         table::WorkArea& a = area();

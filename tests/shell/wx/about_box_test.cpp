@@ -12,8 +12,10 @@
 #include <wx/uiaction.h>
 
 #include "platform/text.h"
+#include "platform/wx/fonts.h"
 #include "shell/about_texts.h"
 #include "shell/identity.h"
+#include "support/wx/glyph_ink.h"
 #include "support/wx/gui_driver.h"
 
 namespace korvalin::shell {
@@ -63,7 +65,7 @@ TEST(AboutBox, TwelveControlsWithTheirTextsAndPlaces) {
         wxWindow* w = c[static_cast<size_t>(i) + 1];
         EXPECT_EQ(ansi(w->GetLabel()), lines[i].first) << "control " << i + 2;
         EXPECT_EQ(w->GetPosition(), wxPoint(20, lines[i].second)) << "control " << i + 2;
-        EXPECT_EQ(w->GetFont().GetPixelSize().GetHeight(), 13) << "control " << i + 2;
+        EXPECT_EQ(w->GetFont(), platform::kitFont({"Arial", 13, 0, i == 4})) << "control " << i + 2;
     }
     EXPECT_TRUE(dynamic_cast<wxHyperlinkCtrlBase*>(c[5]));
     EXPECT_THAT(ansi(c[1]->GetLabel()), ::testing::StartsWith("Quenmar Inform\xE1tica - "));
@@ -102,6 +104,18 @@ TEST(AboutBox, CentredOnTheScreen) {
     EXPECT_NEAR(where.GetWidth(), 600, 2);
     EXPECT_NEAR(where.x + where.width / 2, screen.width / 2, 12);
     EXPECT_NEAR(where.y + where.height / 2, screen.height / 2, 40);
+    box->Destroy();
+}
+
+TEST(AboutBox, LinesAreDrawnAtACharacterHeightOfThirteenPixels) {
+    wxDialog* box = buildAboutBox(nullptr);
+    wxWindow* phone = controls(box)[4];
+    int drawn = 0;
+    runModal(box, [&] {
+        drawn = testing::screenInkHeight(phone->GetScreenRect());
+        box->EndModal(wxID_OK);
+    });
+    EXPECT_NEAR(drawn, testing::referenceInkHeight("Arial", 13, 0, phone->GetLabel().utf8_string()), 1);
     box->Destroy();
 }
 

@@ -8,8 +8,10 @@
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
+#include "platform/wx/fonts.h"
 #include "platform/wx/wx_services.h"
 #include "shell/busy_window.h"
+#include "support/wx/glyph_ink.h"
 #include "support/wx/gui_driver.h"
 #include "support/wx/screen_pixels.h"
 
@@ -74,10 +76,7 @@ TEST_F(BusyWindowReal, OpensAsBuiltAndShowsItsTextWithoutFurtherMessages) {
     EXPECT_EQ(line->GetName(), "oTimHabla");
     EXPECT_EQ(line->GetLabel(), "Aguarde em processamento....");
     EXPECT_EQ(line->GetPosition(), wxPoint(45, 20));
-    // The toolkit keeps font sizes in points, so 15 px may come back as 14.
-    EXPECT_NEAR(line->GetFont().GetPixelSize().GetHeight(), 15, 1);
-    EXPECT_EQ(line->GetFont().GetFaceName(), "Arial");
-    EXPECT_EQ(line->GetFont().GetNumericWeight(), 550);
+    EXPECT_EQ(line->GetFont(), platform::kitFont({"Arial", 15, 550}));
     EXPECT_EQ(line->GetSize().GetWidth(), line->GetTextExtent(line->GetLabel()).GetWidth() + 2);
 
     ASSERT_TRUE(pumpUntil([&] { return d->IsShownOnScreen(); }));
@@ -87,6 +86,9 @@ TEST_F(BusyWindowReal, OpensAsBuiltAndShowsItsTextWithoutFurtherMessages) {
     EXPECT_NEAR(where.width, 485, 2);
     EXPECT_NEAR(where.x + where.width / 2, screen.width / 2, 12);
     EXPECT_NEAR(where.y + where.height / 2, screen.height / 2, 40);
+    EXPECT_NEAR(testing::screenInkHeight(line->GetScreenRect()),
+                testing::referenceInkHeight("Arial", 15, 550, "Aguarde em processamento...."), 1)
+        << "drawn at a character height of 15 pixels";
 
     // A short text, then a long one: the long one must be on screen at once, though the
     // operation lets no message run after setting it (it sleeps).

@@ -15,8 +15,10 @@
 #include <wx/uiaction.h>
 
 #include "platform/cp1252_literal.h"
+#include "platform/wx/fonts.h"
 #include "support/fakes.h"
 #include "support/sample_scale.h"
+#include "support/wx/glyph_ink.h"
 #include "support/wx/gui_driver.h"
 
 namespace korvalin::weighing {
@@ -152,7 +154,7 @@ TEST_F(TestDialogWindow, OpensWithTheLayoutOfTheSystem) {
         if (e.tooltip) {
             EXPECT_EQ(w->GetToolTipText(), e.tooltip);
         }
-        EXPECT_EQ(w->GetFont(), wxFont(wxFontInfo(wxSize(0, e.fontPixels)).FaceName("Arial")));
+        EXPECT_EQ(w->GetFont(), platform::kitFont({"Arial", e.fontPixels}));
     }
 
     EXPECT_FALSE(dialog->weighButton()->IsEnabled());
@@ -166,6 +168,21 @@ TEST_F(TestDialogWindow, OpensWithTheLayoutOfTheSystem) {
     for (unsigned k = 0; k < 3; ++k) EXPECT_EQ(list->GetString(k), shown(world.marcas[k]));
     EXPECT_EQ(focus(), list);
     EXPECT_THAT(world.seeks, IsEmpty());
+}
+
+// "Peso.:" at 28 pixels has a capital P of about 20 pixels, not the 17 of a font whose
+// whole line fits 28 pixels.
+TEST_F(TestDialogWindow, LabelsAreDrawnAtTheCharacterHeightsOfTheSystem) {
+    open();
+    const std::pair<const char*, int> labels[] = {{"LPESO", 28}, {"LMEDROVA", 12}};
+    for (auto [name, height] : labels) {
+        SCOPED_TRACE(name);
+        wxWindow* label = wxWindow::FindWindowByName(name, dialog);
+        ASSERT_TRUE(label);
+        int drawn = korvalin::testing::screenInkHeight(label->GetScreenRect());
+        int expected = korvalin::testing::referenceInkHeight("Arial", height, 0, label->GetLabel().utf8_string());
+        EXPECT_NEAR(drawn, expected, 1);
+    }
 }
 
 TEST_F(TestDialogWindow, ArrowKeysPickEveryItemReachedWithItsStoredBytes) {
