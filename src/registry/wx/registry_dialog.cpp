@@ -22,6 +22,7 @@
 #include "platform/table/table.h"
 #include "platform/text.h"
 #include "platform/wx/fonts.h"
+#include "platform/wx/placement.h"
 #include "registry/registry.h"
 #include "shell/internal_failure.h"
 #include "shell/settings.h"
@@ -509,7 +510,7 @@ public:
              }));
         Bind(wxEVT_CLOSE_WINDOW, guarded([this](wxCloseEvent&) { BROWSE_1->endDialog(); }));
 
-        CentreOnScreen();
+        platform::centreOnScreenWhenShown(this);
         BROWSE_1->SetFocus();
 
     }

@@ -13,9 +13,9 @@
 #include "platform/cp1252_literal.h"
 #include "platform/text.h"
 #include "platform/wx/fonts.h"
+#include "platform/wx/placement.h"
 #include "shell/about_texts.h"
 #include "shell/wx/guard.h"
-#include "shell/wx/placement.h"
 #include "shell/wx/resources.h"
 
 namespace korvalin::shell {
@@ -63,7 +63,8 @@ std::string kitVersionText() {
 
 wxDialog* buildAboutBox(wxWindow* owner) {
     auto* box = new wxDialog(owner, wxID_ANY, fromAnsi("Informações da Quenmar Informática Ltda"_w),
-                             wxPoint(110, 100), wxSize(600, 350), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+                             wxPoint(110, 100), wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    box->SetClientSize(600, 350);
     box->SetIcon(loadIcon(1004));
     box->SetFont(dialogFont());
     box->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
@@ -121,7 +122,7 @@ wxDialog* buildAboutBox(wxWindow* owner) {
                   }
                   e.Skip();
               }));
-    centreOnScreenWhenShown(box);
+    platform::centreOnScreenWhenShown(box);
     return box;
 }
 

@@ -14,8 +14,8 @@
 
 #include "platform/text.h"
 #include "platform/wx/fonts.h"
+#include "platform/wx/placement.h"
 #include "shell/wx/guard.h"
-#include "shell/wx/placement.h"
 #include "shell/wx/resources.h"
 
 namespace korvalin::shell {
@@ -29,8 +29,9 @@ const wxFont& lineFont() { return platform::kitFont({"Arial", 15, 550}); }
 class BusyDialog final : public wxDialog {
 public:
     BusyDialog(wxWindow* owner, std::string_view oemText)
-        : wxDialog(owner, wxID_ANY, kBusyTitle, wxDefaultPosition, wxSize(485, 80),
+        : wxDialog(owner, wxID_ANY, kBusyTitle, wxDefaultPosition, wxDefaultSize,
                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
+        SetClientSize(485, 80);
         SetName("oDlgHabla");
         SetBackgroundColour(*wxWHITE);
         SetIcon(loadIcon(1004));
@@ -113,7 +114,7 @@ std::unique_ptr<platform::BusyWindowView> WxBusyWindows::open(std::string_view o
     auto* dialog = new BusyDialog(mainWindow(), oemText);
     wxWeakRef<BusyDialog> alive(dialog);
     platform::DOEVENTS();
-    centreOnScreenWhenShown(dialog);
+    platform::centreOnScreenWhenShown(dialog);
     dialog->Show();
     // The window manager maps the window a moment later; wait for it (briefly) so that
     // the window is really on screen, drawn, before the operation starts its blocking work.

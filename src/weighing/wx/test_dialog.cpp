@@ -14,6 +14,7 @@
 #include "platform/cp1252_literal.h"
 #include "platform/text.h"
 #include "platform/wx/fonts.h"
+#include "platform/wx/placement.h"
 #include "shell/wx/guard.h"
 #include "shell/wx/resources.h"
 
@@ -135,7 +136,7 @@ TestDialog::TestDialog(wxWindow* parent, TestDialogServices services)
     close_->Bind(wxEVT_BUTTON, shell::guarded([this](wxCommandEvent&) { Close(); }));
     Bind(wxEVT_CLOSE_WINDOW, shell::guarded([this](wxCloseEvent& e) { onCloseRequest(e); }));
 
-    Centre(wxBOTH);
+    platform::centreOnScreenWhenShown(this);
 }
 
 void TestDialog::onPick(int index) {

@@ -25,6 +25,7 @@
 #include "support/fakes.h"
 #include "support/temp_folder.h"
 #include "support/wx/gui_driver.h"
+#include "support/wx/window_place.h"
 
 namespace korvalin::registry {
 namespace {
@@ -131,6 +132,19 @@ wxButton* buttonLabelled(OpenDialog& d, const char* label) {
     for (wxWindow* w : d.dialog->GetChildren())
         if (auto* b = dynamic_cast<wxButton*>(w); b && b->GetLabel() == label) return b;
     return nullptr;
+}
+
+// The first opening of a run, before the window manager has told the size of its
+// borders, lands where every later one does.
+TEST_F(RegistryDialog, EveryOpeningHasItsClientSizeAndIsCentred) {
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        testing::WindowPlace place;
+        run([&](OpenDialog& d) { place = testing::settledPlace(d.dialog); });
+        EXPECT_EQ(place.client, wxSize(700, 520));
+        EXPECT_TRUE(testing::centredOnScreen(place.frame))
+            << "frame at " << place.frame.x << "," << place.frame.y << " size " << place.frame.width << "x" << place.frame.height;
+    }
 }
 
 TEST_F(RegistryDialog, LooksAsItShould) {

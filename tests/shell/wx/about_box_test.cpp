@@ -17,6 +17,7 @@
 #include "shell/identity.h"
 #include "support/wx/glyph_ink.h"
 #include "support/wx/gui_driver.h"
+#include "support/wx/window_place.h"
 
 namespace korvalin::shell {
 namespace {
@@ -93,18 +94,23 @@ TEST(AboutBox, TwelveControlsWithTheirTextsAndPlaces) {
     box->Destroy();
 }
 
-TEST(AboutBox, CentredOnTheScreen) {
-    wxDialog* box = buildAboutBox(nullptr);
-    wxRect where;
-    runModal(box, [&] {
-        where = box->GetScreenRect();
-        box->EndModal(wxID_OK);
-    });
-    wxRect screen = wxDisplay(0u).GetGeometry();
-    EXPECT_NEAR(where.GetWidth(), 600, 2);
-    EXPECT_NEAR(where.x + where.width / 2, screen.width / 2, 12);
-    EXPECT_NEAR(where.y + where.height / 2, screen.height / 2, 40);
-    box->Destroy();
+// The first opening of a run, before the window manager has told the size of its
+// borders, has the size and place of every later one.
+TEST(AboutBox, EveryOpeningHasItsClientSizeAndIsCentred) {
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        wxDialog* box = buildAboutBox(nullptr);
+        testing::WindowPlace place;
+        runModal(box, [&] {
+            place = testing::settledPlace(box);
+            box->EndModal(wxID_OK);
+        });
+        box->Destroy();
+        pumpFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(place.client, wxSize(600, 350));
+        EXPECT_TRUE(testing::centredOnScreen(place.frame))
+            << "frame at " << place.frame.x << "," << place.frame.y << " size " << place.frame.width << "x" << place.frame.height;
+    }
 }
 
 TEST(AboutBox, LinesAreDrawnAtACharacterHeightOfThirteenPixels) {

@@ -13,6 +13,7 @@
 #include "shell/busy_window.h"
 #include "support/wx/glyph_ink.h"
 #include "support/wx/gui_driver.h"
+#include "support/wx/window_place.h"
 #include "support/wx/screen_pixels.h"
 
 namespace korvalin::shell {
@@ -108,6 +109,24 @@ TEST_F(BusyWindowReal, OpensAsBuiltAndShowsItsTextWithoutFurtherMessages) {
     EXPECT_FALSE(busyDialog());
     FIM_RUN(ODLGHABLA);  // twice: nothing
     HW_ATUALIZA_DIALOGO(ODLGHABLA, "after");
+}
+
+// The first opening of a run, before the window manager has told the size of its
+// borders, has the size and place of every later one.
+TEST_F(BusyWindowReal, EveryOpeningHasItsClientSizeAndIsCentred) {
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        BusyHandle ODLGHABLA;
+        MSGRUN(ODLGHABLA);
+        wxDialog* d = busyDialog();
+        ASSERT_TRUE(d);
+        testing::WindowPlace place = testing::settledPlace(d);
+        FIM_RUN(ODLGHABLA);
+        pumpFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(place.client, wxSize(485, 80));
+        EXPECT_TRUE(testing::centredOnScreen(place.frame))
+            << "frame at " << place.frame.x << "," << place.frame.y << " size " << place.frame.width << "x" << place.frame.height;
+    }
 }
 
 TEST_F(BusyWindowReal, TheLineIsDrawnFromCodePage850) {

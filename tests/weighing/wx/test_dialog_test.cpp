@@ -20,6 +20,7 @@
 #include "support/sample_scale.h"
 #include "support/wx/glyph_ink.h"
 #include "support/wx/gui_driver.h"
+#include "support/wx/window_place.h"
 
 namespace korvalin::weighing {
 namespace {
@@ -168,6 +169,22 @@ TEST_F(TestDialogWindow, OpensWithTheLayoutOfTheSystem) {
     for (unsigned k = 0; k < 3; ++k) EXPECT_EQ(list->GetString(k), shown(world.marcas[k]));
     EXPECT_EQ(focus(), list);
     EXPECT_THAT(world.seeks, IsEmpty());
+}
+
+// The first opening of a run, before the window manager has told the size of its
+// borders, has the size and place of every later one.
+TEST_F(TestDialogWindow, EveryOpeningHasItsClientSizeAndIsCentred) {
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        open();
+        korvalin::testing::WindowPlace place = korvalin::testing::settledPlace(dialog);
+        dialog->Destroy();
+        dialog = nullptr;
+        pumpFor(50ms);
+        EXPECT_EQ(place.client, wxSize(530, 235));
+        EXPECT_TRUE(korvalin::testing::centredOnScreen(place.frame))
+            << "frame at " << place.frame.x << "," << place.frame.y << " size " << place.frame.width << "x" << place.frame.height;
+    }
 }
 
 // "Peso.:" at 28 pixels has a capital P of about 20 pixels, not the 17 of a font whose
