@@ -3,10 +3,11 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
+
+#include "platform/file_system.h"
 
 namespace korvalin::platform {
 
@@ -18,10 +19,7 @@ std::optional<std::vector<std::string>>& overriddenFolders() {
 }
 
 std::string programFolder() {
-    std::string path(4096, '\0');
-    ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) return {};
-    path.resize(static_cast<std::size_t>(n));
+    const std::string path = programPath();
     auto slash = path.rfind('/');
     if (slash == std::string::npos) return {};
     return slash == 0 ? std::string("/") : path.substr(0, slash);

@@ -279,13 +279,16 @@ bool fileExists(const std::string& path) {
 }
 
 std::string programPath() {
-    std::vector<char> buf(4096);
-    for (;;) {
-        ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-        if (n < 0) return {};
-        if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
-        buf.resize(buf.size() * 2);
-    }
+    static const std::string path = [] {
+        std::vector<char> buf(4096);
+        for (;;) {
+            ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+            if (n < 0) return std::string();
+            if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+            buf.resize(buf.size() * 2);
+        }
+    }();
+    return path;
 }
 
 std::optional<std::string> environment(std::string_view name) {

@@ -127,7 +127,10 @@ bool createFolder(const std::string& path, bool privateToUser = false);
 // True when something other than a folder exists at the path (a link is followed).
 bool fileExists(const std::string& path);
 
-// The full path of the running program file, as the system reports it for the process.
+// The full path of the running program file, as the system reported it for the process
+// at the first call. The program makes that call at its start: a program file replaced
+// or removed while it runs (an update, a rebuild) is then still known by its own name,
+// where the system would now report "... (deleted)".
 std::string programPath();
 
 // The value of an environment variable whose name equals `name` ignoring letter case

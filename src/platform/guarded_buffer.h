@@ -1,9 +1,11 @@
 #pragma once
 // A block of memory handed to code we do not control (a vendor library) to write into.
 //
-// The block ends exactly where an inaccessible page begins, so a library that writes
-// more than the room it was given stops the program at once instead of silently
-// overwriting whatever would lie behind the block.
+// The block ends exactly where an inaccessible page begins, and another inaccessible page
+// lies before the page that holds it, so a library that writes past the room it was
+// given, or below it, stops the program at once instead of silently overwriting whatever
+// would lie beside the block. Between the lower guard and the block lies only unused
+// room of the block's own page.
 
 #include <cstddef>
 #include <string_view>

@@ -1,6 +1,7 @@
 #include "platform/text.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -124,21 +125,15 @@ double numericValue(std::string_view s) {
     while (i < s.size() && (isLeadingSpace(s[i]) || s[i] == '\v' || s[i] == '\f')) ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-    double whole = 0;
-    double fraction = 0;
-    double scale = 1;
+    const std::size_t from = i;
     bool anyDigit = false;
     bool point = false;
+    bool nonZeroWhole = false;  // a digit other than 0 before the point
     for (; i < s.size(); ++i) {
         char c = s[i];
         if (c >= '0' && c <= '9') {
             anyDigit = true;
-            if (point) {
-                scale /= 10;
-                fraction += (c - '0') * scale;
-            } else {
-                whole = whole * 10 + (c - '0');
-            }
+            nonZeroWhole |= !point && c != '0';
         } else if (c == '.' && !point) {
             point = true;
         } else {
@@ -146,7 +141,12 @@ double numericValue(std::string_view s) {
         }
     }
     if (!anyDigit) return 0;
-    double v = whole + fraction;
+    // Converted in one step, so the result is the double nearest to the number the
+    // characters denote (the fixed format takes exactly these digits and point).
+    double v = 0;
+    std::from_chars_result read = std::from_chars(s.data() + from, s.data() + i, v, std::chars_format::fixed);
+    // Beyond the doubles' range the nearest is infinity; below it, 0.
+    if (read.ec == std::errc::result_out_of_range) v = nonZeroWhole ? HUGE_VAL : 0.0;
     return negative ? -v : v;
 }
 

@@ -6,7 +6,9 @@
 #include "platform/cp1252_literal.h"
 #include "platform/services.h"
 #include "platform/text.h"
+#include "registry/scale_table.h"
 #include "shell/internal_failure.h"
+#include "shell/notice_titles.h"
 
 namespace korvalin::registry {
 
@@ -15,19 +17,12 @@ namespace table = platform::table;
 
 namespace {
 
-constexpr auto kTitle = "Aviso do Sistema"_w;
 constexpr auto kCannotDelete = "O SISTEMA NÃO ACEITA EXCLUIR ESSA MEDROVA"_w;
 constexpr std::string_view kNewName = "DIGITE AQUI O NOME DA MEDROVA";
 constexpr std::string_view kCannotLock = "Can't lock the record!";
 
 // The models numbered up to this one come with the program and stay.
 constexpr double kLastFixedModel = 17;
-
-table::WorkArea& medrova() {
-    table::WorkArea* area = table::select("MEDROVA");
-    if (!area) throw table::TableError(table::Failure::Usage, std::string("tabela MEDROVA não está aberta"_w));
-    return *area;
-}
 
 }  // namespace
 
@@ -45,7 +40,7 @@ bool BROWSE_AUX(RegistryBrowse& oBrw, BrowseKey nKey) {
 
 void CAD_MDV() {
     try {
-        table::WorkArea& area = medrova();
+        table::WorkArea& area = scaleTable();
         // The last record in MARCA order: the greatest name, the highest record number
         // among equal names; past the end (NUMERO 0) on an empty table.
         area.goBottom();
@@ -66,7 +61,7 @@ void CAD_MDV() {
 
 void DEL_MDV() {
     try {
-        table::WorkArea& area = medrova();
+        table::WorkArea& area = scaleTable();
         double VMDV = area.eof() ? 0 : area.number("NUMERO").value;
         if (VMDV > kLastFixedModel) {
             area.markDeleted();
@@ -74,7 +69,7 @@ void DEL_MDV() {
             area.unlock();
             area.pack();
         } else {
-            platform::boxes().information(kCannotDelete, kTitle);
+            platform::boxes().information(kCannotDelete, shell::kSystemNotice);
         }
         area.goTop();
     } catch (const table::TableError& e) {
@@ -129,7 +124,7 @@ bool acceptCellEdit(table::WorkArea& area, int field, std::string_view utf8Entry
     try {
         const table::FieldInfo& info = area.field(field);
         if (!area.lockRecord()) {
-            platform::boxes().stop(kCannotLock, kTitle);
+            platform::boxes().stop(kCannotLock, shell::kSystemNotice);
             return false;
         }
         if (info.isNumber()) {

@@ -38,7 +38,7 @@ std::string NOMEEXECUTAVEL(bool full) {
 std::string DATA_HORA_ARQ(std::string_view cFileName) {
     settings().fourDigitYears = true;
     applyDateFormat();
-    settings().epoch = 2000;
+    // The epoch 2000: the program reads no two-digit year, it only writes dates.
 
     std::string name(cFileName);
     if (name.find('/') == std::string::npos) {

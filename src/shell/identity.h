@@ -18,8 +18,8 @@ std::string NOMEEXECUTAVEL(bool full = false);
 
 // The last change of the first file in the current folder whose name matches cFileName
 // (letter case ignored; hidden files, system files and folders are not listed), as
-// "dd/mm/yyyy - hh:mm:ss" in local time. Sets four-digit years, the date format and the
-// epoch 2000 first, also when no file matches.
+// "dd/mm/yyyy - hh:mm:ss" in local time. Sets four-digit years and the date format first,
+// also when no file matches (the epoch 2000 needs nothing: no two-digit year is read).
 //
 // When nothing matches and the name is the program file's own (the program was started
 // from another folder), the running program file itself is read: that is the file both

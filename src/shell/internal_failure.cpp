@@ -1,31 +1,27 @@
 #include "shell/internal_failure.h"
 
-#include <cstdio>
-#include <ctime>
 #include <exception>
 #include <new>
+#include <unistd.h>
 
 #include "platform/cp1252_literal.h"
+#include "platform/text.h"
+#include "shell/error_log.h"
 #include "shell/exit.h"
-#include "shell/identity.h"
 
 namespace korvalin::shell {
 
 using namespace korvalin::literals;
 
-void internalFailure(std::string_view description) {
-    std::string text = "Erro interno do sistema " + windowTitle() + "\r\n";
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[64];
-    std::strftime(stamp, sizeof stamp, "%d/%m/%Y - %H:%M:%S", &local);
-    text += std::string("Data.: ") + stamp + "\r\n";
-    text += std::string("Descrição.: "_w) + std::string(description) + "\r\n";
-    if (std::FILE* f = std::fopen("error.log", "wb")) {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
+void internalFailure(std::string_view description, FailureNotice notice) {
+    if (notice == FailureNotice::LogAndStandardError) {
+        std::string said = text::cp1252ToUtf8(description) + "\n";
+        writeAll(STDERR_FILENO, said);
     }
+    char stamp[kStampLength];
+    formatStamp(localSecondsNow(), stamp);
+    std::string log = errorLogHead() + std::string(stamp, kStampLength) + errorLogTail(description);
+    writeErrorLog(log, text::cp1252ToUtf8(log));
     endProgram(1);
 }
 

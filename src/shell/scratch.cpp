@@ -1,6 +1,7 @@
 #include "shell/scratch.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <random>
 
 #include "platform/file_system.h"
@@ -16,7 +17,14 @@ std::string& lastScratchName() {
 
 }  // namespace
 
-std::string scratchFolderPath() { return platform::environment("temp").value_or("") + "/qm_temp"; }
+std::string userTemporaryFolder() {
+    // Windows always sets TEMP for a desktop user; Linux leaves it to TMPDIR, or to /tmp.
+    if (auto temp = platform::environment("temp"); temp && !temp->empty()) return *temp;
+    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && *tmpdir) return tmpdir;
+    return "/tmp";
+}
+
+std::string scratchFolderPath() { return userTemporaryFolder() + "/qm_temp"; }
 
 void createScratchFolder() {
     std::string path = scratchFolderPath();

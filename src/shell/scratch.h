@@ -1,12 +1,16 @@
 #pragma once
-// The scratch folder "qm_temp" under the folder that the environment variable TEMP names.
+// The scratch folder "qm_temp" under the user's temporary folder.
 
 #include <string>
 
 namespace korvalin::shell {
 
-// TEMP (its name looked up ignoring case) followed by "/qm_temp"; an unset or empty TEMP
-// gives "/qm_temp" at the root.
+// The user's temporary folder, the Windows TEMP mapped onto Linux: TEMP when it is set
+// and not empty (its name looked up ignoring case), else TMPDIR when it is set and not
+// empty, else /tmp.
+std::string userTemporaryFolder();
+
+// The user's temporary folder followed by "/qm_temp".
 std::string scratchFolderPath();
 
 // Creates the scratch folder when it is missing, private to the user (mode 0700).

@@ -1,25 +1,16 @@
 #pragma once
 // The program-wide settings that start-up makes once, before any window exists and
-// before the scale table is opened. Later parts (the table engine, the grid, the
-// dialogs' edit fields and tooltips) read them from here.
+// before the scale table is opened, and that later parts read: the date format (the
+// program file's date stamp) and focus colouring (the edit fields). The other global
+// switches of the start-up are fixed where their behaviour lives (see startup.h).
 
 #include <string>
 
 namespace korvalin::shell {
 
-enum class TableFormat { None, DbfCdx };
-
 struct GlobalSettings {
-    TableFormat tableFormat = TableFormat::None;
-    bool portugueseMessages = false;     // the runtime's own texts (error.log) in Portuguese
-    bool cp850TextRules = false;         // text order and case by the cp850 letter table
     bool fourDigitYears = false;
     std::string dateFormat = "dd/mm/yy";
-    int epoch = 1900;                    // a two-digit year is read as epoch .. epoch + 99
-    bool confirm = false;                // a full edit field keeps the focus
-    bool deleted = false;                // records marked deleted are skipped
-    bool autopen = false;                // opening a table opens its compound index
-    bool balloonTooltips = false;        // every tooltip created afterwards is a balloon
     bool focusColouring = false;         // the focused edit shows black on RGB 255, 255, 204
 };
 

@@ -27,18 +27,17 @@ void removeUpdaterLeftovers() {
 }
 
 void setTableAndTextRules() {
-    settings().tableFormat = TableFormat::DbfCdx;
     platform::table::setDefaultDriver(platform::table::Driver::DbfCdx);
-    settings().portugueseMessages = true;
-    settings().cp850TextRules = true;
+    // Portuguese runtime messages: error.log's descriptions are written in Portuguese where they are made.
+    // Code page 850 text rules: text::compare, text::upper and the index keys always use its letter table.
 }
 
 void setDateRulesAndSwitches() {
     applyDateFormat();
-    settings().epoch = 2000;
-    settings().confirm = true;
-    settings().deleted = true;
-    settings().autopen = true;
+    // Epoch 2000: the program reads no two-digit year; it only writes dates.
+    // CONFIRM: an edit field filled to its last position never moves the focus on (GTK's entries do not).
+    // DELETED: the table engine never lands on a record marked deleted.
+    // AUTOPEN: the table engine always opens the compound index beside the table.
 }
 
 }  // namespace korvalin::shell

@@ -30,9 +30,10 @@ std::optional<std::string> commandArgument(int argc, const char* const* argv);
 void createStartupFolders();
 // Deletes the updater's leftovers, ignoring every failure.
 void removeUpdaterLeftovers();
-// Table format, the runtime's language and the text rules.
+// The default table format; the runtime's language and the text rules are fixed.
 void setTableAndTextRules();
-// Date format after the four-digit-year switch, epoch 2000, CONFIRM, DELETED, AUTOPEN.
+// The date format after the four-digit-year switch; the epoch and the switches CONFIRM,
+// DELETED and AUTOPEN are fixed where their behaviour lives.
 void setDateRulesAndSwitches();
 
 }  // namespace korvalin::shell

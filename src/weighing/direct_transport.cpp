@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "platform/serial/com_ports.h"
 #include "platform/serial/comm.h"
 #include "platform/serial/receive_buffer.h"
 #include "platform/services.h"
 #include "shell/busy_window.h"
+#include "shell/notice_titles.h"
 
 namespace korvalin::weighing {
 
@@ -20,7 +22,6 @@ constexpr double kPauseAfterRequestMs = 100;
 constexpr long kReadsPerBurst = 1000;
 constexpr double kPauseAfterBurstMs = 100;
 constexpr long kLastRead = 30001;
-constexpr std::string_view kTitle = "Aviso do Sistema";
 
 // The port number as the text ports are named by: whole, at most two characters.
 std::string portDigits(const text::Number& porta) { return text::trimmed(text::numberText(porta.value, 2)); }
@@ -49,7 +50,7 @@ private:
 std::string portDeviceName(const text::Number& porta) {
     const std::string digits = portDigits(porta);
     const bool oneDigit = digits.size() == 1 && digits[0] >= '1' && digits[0] <= '9';
-    return (oneDigit ? "COM" : "\\\\.\\COM") + digits;
+    return (oneDigit ? std::string() : std::string(serial::kDeviceNamespace)) + "COM" + digits;
 }
 
 std::string serialModeString(const text::Number& porta, const text::Number& baud, std::string_view parity,
@@ -79,7 +80,7 @@ long ABRIRPORTA(WeighingRun& run, const text::Number& porta, const text::Number&
     const std::string portText = text::numberText(porta);
     auto stop = [&](std::string_view message) {
         shell::FIM_RUN(run.ODLGHABLA);
-        platform::boxes().stop(std::string(message) + portText, kTitle);
+        platform::boxes().stop(std::string(message) + portText, shell::kSystemNotice);
     };
 
     const long handle = serial::OPENCOMM(portDeviceName(porta), kInQueue, kOutQueue);
@@ -157,7 +158,7 @@ std::string BUSCA_PESO_DIRETO(WeighingRun& run, const text::Number& porta, const
         return BUSCA_PESO2(run.VABRE, totalbit);
     }
     shell::FIM_RUN(run.ODLGHABLA);
-    platform::boxes().information("Erro ao Buscar o Peso", kTitle);
+    platform::boxes().information(kWeighingFailed, shell::kSystemNotice);
     run.VERRO = "S";
     run.VPESO = 0;
     run.LIQ = 0;

@@ -16,7 +16,8 @@
 
 namespace korvalin::weighing {
 
-inline constexpr std::string_view kNoSignal = "SEM_SINAL";
+// The message after a port that could not be opened for a weighing.
+inline constexpr std::string_view kWeighingFailed = "Erro ao Buscar o Peso";
 
 // One attempt. Port and numbers are the selected-scale parameters as copied from the
 // table (the port's field width shapes the port number in messages); parity is "n" or

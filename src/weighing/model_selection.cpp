@@ -5,6 +5,7 @@
 #include "platform/cp1252_literal.h"
 #include "platform/services.h"
 #include "platform/text.h"
+#include "shell/notice_titles.h"
 
 namespace korvalin::weighing {
 
@@ -18,7 +19,7 @@ void BUSCA_MEDROVA(TestDialogState& dialog, std::string_view cMarca, const Scale
     if (VARRAY_TEMP.empty()) {
         platform::boxes().information(
             "Não foi possivel localizar portas serial disponivel nesse Computador, Favor Revisar"_w,
-            "Aviso do Sistema"_w);
+            shell::kSystemNotice);
     } else {
         // "COM3" gives 3, "COM10" 10; a third digit is not read.
         for (const std::string& name : VARRAY_TEMP)
@@ -30,7 +31,7 @@ void BUSCA_MEDROVA(TestDialogState& dialog, std::string_view cMarca, const Scale
         const double port = dialog.scale.VPORTA;
         if (std::find(AITENS1.begin(), AITENS1.end(), port) == AITENS1.end()) {
             platform::boxes().stop("A Porta Selecionada para Comunicação é Invalida, Favor Revisar"_w,
-                                   "Aviso do sistema"_w);
+                                   shell::kSystemNoticeSmallS);
             return;
         }
         dialog.BTNPESO.Enable();

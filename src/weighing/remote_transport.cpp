@@ -4,6 +4,7 @@
 
 #include "platform/cp1252_literal.h"
 #include "platform/services.h"
+#include "shell/notice_titles.h"
 #include "weighing/direct_transport.h"
 #include "weighing/ds_portas.h"
 
@@ -39,7 +40,7 @@ std::string BUSCA_PESO_REMOTO(WeighingRun& run, const text::Number& porta, const
         platform::boxes().stop(
             std::string("Problemas na Inicialização da Porta Serial, Favor Verificar a Porta COM"_w) +
                 text::numberText(porta),
-            "Aviso do Sistema"_w);
+            shell::kSystemNotice);
         return {};
     }
 

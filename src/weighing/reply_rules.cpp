@@ -9,6 +9,7 @@
 #include "platform/services.h"
 #include "platform/text.h"
 #include "shell/busy_window.h"
+#include "shell/notice_titles.h"
 
 namespace korvalin::weighing {
 
@@ -21,7 +22,6 @@ using text::cut;
 using text::numericValue;
 using text::position;
 
-constexpr std::string_view kTitle = "Aviso do sistema";
 constexpr std::string_view kSTX = "\x02";
 constexpr std::string_view kSOH = "\x01";
 constexpr std::string_view kCR = "\r";
@@ -91,7 +91,7 @@ void settle(WeighingRun& run, const Outcome& o) {
     case Outcome::Kind::PreviousKept: break;
     case Outcome::Kind::Failure:
         if (o.busy == Busy::ClosedFirst) shell::FIM_RUN(run.ODLGHABLA);
-        platform::boxes().information(noticeText(o.notice), kTitle);
+        platform::boxes().information(noticeText(o.notice), shell::kSystemNoticeSmallS);
         run.VPESO = 0;
         run.VERRO.assign(1, 'S');  // a literal assignment trips a false -Wrestrict in GCC 12
         break;

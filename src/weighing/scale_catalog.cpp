@@ -1,27 +1,18 @@
 // The model selection's view of the machine: the serial ports present and the scale
 // table in its work area MEDROVA, which the start-up opened and keeps open.
-#include "platform/cp1252_literal.h"
 #include "platform/serial/com_ports.h"
 #include "platform/table/table.h"
-#include "shell/internal_failure.h"
+#include "registry/scale_table.h"
 #include "weighing/model_selection.h"
 
 namespace korvalin::weighing {
-
-using namespace korvalin::literals;
 
 namespace {
 
 namespace table = platform::table;
 
-table::WorkArea& medrova() {
-    table::WorkArea* area = table::select("MEDROVA");
-    if (!area) throw shell::InternalError(std::string("A tabela MEDROVA não está aberta."_w));
-    return *area;
-}
-
 std::vector<std::string> everyMarca() {
-    table::WorkArea& area = medrova();
+    table::WorkArea& area = registry::scaleTable();
     std::vector<std::string> marcas;
     std::string VMARCA(40, ' ');
     for (area.goTop(); !area.eof(); area.skip()) {
@@ -32,7 +23,7 @@ std::vector<std::string> everyMarca() {
 }
 
 std::optional<SelectedScale> seek(std::string_view marca) {
-    table::WorkArea& area = medrova();
+    table::WorkArea& area = registry::scaleTable();
     if (!area.seek(marca)) return std::nullopt;
     SelectedScale s;
     s.VNUMERO = area.number("NUMERO");

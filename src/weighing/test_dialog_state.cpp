@@ -2,6 +2,7 @@
 
 #include "platform/cp1252_literal.h"
 #include "platform/services.h"
+#include "shell/notice_titles.h"
 #include "weighing/weight_picture.h"
 
 namespace korvalin::weighing {
@@ -33,7 +34,7 @@ bool completenessCheck(TestDialogState& dialog) {
                             s.VWORDBIT.value, s.VMILESEG.value, s.VTOTALBIT.value}) {
         if (required == 0) {
             platform::boxes().stop("Parametros da Medrova Escolhida Imcompleto, Favor Vereficar"_w,
-                                   "Aviso do Sistema"_w);
+                                   shell::kSystemNotice);
             dialog.BTNPESO.Disable();
             return false;
         }

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 #include "platform/serial/comm.h"
 #include "platform/services.h"
 #include "shell/busy_window.h"
+#include "shell/notice_titles.h"
 #include "weighing/direct_transport.h"
 
 namespace korvalin::weighing {
@@ -16,7 +18,6 @@ namespace {
 constexpr std::string_view kLibraryName = "peso32.dll";
 constexpr std::string_view kLoadFailure =
     "Erro ao Carregar a DLL, Favor Verificar se na pasta do sistema existe o arquivo (peso32.dll)";
-constexpr std::string_view kLoadFailureTitle = "Aviso do sistema";
 constexpr double kAfterLoadMs = 300;
 constexpr double kBeforeReadingMs = 800;
 constexpr int kPassWithoutReading = 20;  // at most 19 readings
@@ -44,38 +45,45 @@ bool isRefusedReading(std::string_view characters) {
 
 }  // namespace
 
-ReadingBuffer::ReadingBuffer() : memory_(kCharacters + 1) { blank(); }
+LibraryBuffer::LibraryBuffer() : memory_(kCharacters + 1) { blank(); }
 
-void ReadingBuffer::blank() {
+void LibraryBuffer::blank() {
     std::memset(memory_.data(), ' ', kCharacters);
     memory_.data()[kCharacters] = '\0';
 }
 
-std::optional<std::int32_t> ABRE_PORTA_ZORVADI(const std::string& cMode) {
-    std::string mode = cMode;  // the export gets its own NUL-terminated copy
-    return callExport("ConfiguraRs", mode.data());
+char* LibraryBuffer::holdAtEnd(std::string_view text) {
+    if (text.size() > kCharacters) throw std::length_error("texto maior que o buffer da DLL");
+    char* start = memory_.data() + memory_.size() - text.size() - 1;
+    std::memcpy(start, text.data(), text.size());
+    start[text.size()] = '\0';
+    return start;
 }
 
-std::optional<std::int32_t> BUSCA_PESO_ZORVADI(ReadingBuffer& cBuf) {
+std::optional<std::int32_t> ABRE_PORTA_ZORVADI(std::string_view cMode, LibraryBuffer& buffer) {
+    return callExport("ConfiguraRs", buffer.holdAtEnd(cMode));
+}
+
+std::optional<std::int32_t> BUSCA_PESO_ZORVADI(LibraryBuffer& cBuf) {
     return callExport("LePeso", cBuf.data());
 }
 
 std::string PESO_ZORVADI_DLL(WeighingRun& /*run*/, const text::Number& porta, const text::Number& baud,
                              const text::Number& wordbit, const text::Number& stopbit) {
-    ReadingBuffer buffer;
+    LibraryBuffer buffer;
     int pass = 0;
 
     TDLL_ZORVADI = platform::LOADLIBRARY(kLibraryName);
     if (TDLL_ZORVADI == 0) {
         // The busy window stays open: the weighing loop asks next whether to try again.
-        platform::boxes().stop(kLoadFailure, kLoadFailureTitle);
+        platform::boxes().stop(kLoadFailure, shell::kSystemNoticeSmallS);
         return std::string(kNoSignal);
     }
 
     platform::MILLISEC(kAfterLoadMs);
 
     if (isLoadedHandle(TDLL_ZORVADI)) {
-        ABRE_PORTA_ZORVADI(serialModeString(porta, baud, "e", wordbit, stopbit));
+        ABRE_PORTA_ZORVADI(serialModeString(porta, baud, "e", wordbit, stopbit), buffer);
         for (;;) {
             ++pass;
             buffer.blank();
@@ -96,7 +104,7 @@ std::string PESO_ZORVADI(WeighingRun& run, const text::Number& porta, const text
     const long handle = ABRIRPORTA(run, porta, baud, wordbit, stopbit, envia1, envia2, parity);
     if (handle == 0) {
         shell::FIM_RUN(run.ODLGHABLA);
-        platform::boxes().information("Erro ao Buscar o Peso", "Aviso do Sistema");
+        platform::boxes().information(kWeighingFailed, shell::kSystemNotice);
         run.VERRO = std::string("S");  // a plain assignment trips a false GCC 12 -Wrestrict
         return {};
     }

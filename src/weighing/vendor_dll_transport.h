@@ -20,18 +20,25 @@ namespace korvalin::weighing {
 // the release of the library and the weighing; only the next attempt replaces it.
 inline platform::LibraryHandle TDLL_ZORVADI = 0;
 
-// The memory LePeso writes its reading into: 255 characters followed by a NUL, and not a
-// byte more that the library could reach.
-class ReadingBuffer {
+// The memory the library gets to write into, for both exports: the serial mode string
+// that ConfiguraRs receives and the reading that LePeso writes. Either ends with its NUL
+// on the last byte before an inaccessible page, and an inaccessible page lies below the
+// block too, so a library that writes past what it was given, or below it, stops the
+// program instead of overwriting anything of ours.
+class LibraryBuffer {
 public:
     static constexpr std::size_t kCharacters = 255;
 
-    ReadingBuffer();
+    LibraryBuffer();
     // 255 blanks and the NUL behind them.
     void blank();
     char* data() { return memory_.data(); }
     // The 255 characters, whatever the library wrote: a NUL among them is a character.
     std::string_view characters() const { return memory_.bytes().substr(0, kCharacters); }
+
+    // Puts the text and a NUL at the end of the block; where the text begins.
+    // A text longer than 255 characters is a fault of the caller (std::length_error).
+    char* holdAtEnd(std::string_view text);
 
 private:
     platform::GuardedBuffer memory_;
@@ -42,12 +49,13 @@ private:
 std::string PESO_ZORVADI_DLL(WeighingRun& run, const text::Number& porta, const text::Number& baud,
                              const text::Number& wordbit, const text::Number& stopbit);
 
-// ConfiguraRs of the library in TDLL_ZORVADI; empty when the library lacks the export.
-std::optional<std::int32_t> ABRE_PORTA_ZORVADI(const std::string& cMode);
+// ConfiguraRs of the library in TDLL_ZORVADI with the mode string, handed over at the end
+// of the buffer; empty when the library lacks the export.
+std::optional<std::int32_t> ABRE_PORTA_ZORVADI(std::string_view cMode, LibraryBuffer& buffer);
 
 // LePeso of the library in TDLL_ZORVADI, writing into cBuf; empty when the library lacks
 // the export (then cBuf is untouched).
-std::optional<std::int32_t> BUSCA_PESO_ZORVADI(ReadingBuffer& cBuf);
+std::optional<std::int32_t> BUSCA_PESO_ZORVADI(LibraryBuffer& cBuf);
 
 // The same scales read over the COM port directly instead of through the library; the
 // weighing does not use it. The port is opened once (requests sent once), then read

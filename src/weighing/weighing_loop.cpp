@@ -3,6 +3,7 @@
 #include "platform/cp1252_literal.h"
 #include "platform/services.h"
 #include "shell/busy_window.h"
+#include "shell/notice_titles.h"
 
 namespace korvalin::weighing {
 
@@ -14,7 +15,6 @@ constexpr int kFirstQuestion = 10;
 constexpr int kSecondQuestion = 20;
 constexpr int kAttemptLimit = 30;
 constexpr double kZeroWeightPauseMs = 100;
-constexpr std::string_view kNoSignal = "SEM_SINAL";
 
 // Marks the dialog busy for the lifetime of one run, also when a road throws.
 class RunMark {
@@ -33,7 +33,7 @@ bool askToGoOn(int count) {
         count == kFirstQuestion
             ? "O Sistema Já Fez 10 Tentativas de Leitura da Medrova e Não Obteve Sucesso, Deseja Continuar Tentando ?"_w
             : "O Sistema Já Fez 20 Tentativas de Leitura da Medrova e Não Obteve Sucesso, Deseja Continuar Tentando ?"_w;
-    return platform::boxes().question(text, "Aviso do Sistema"_w);
+    return platform::boxes().question(text, shell::kSystemNotice);
 }
 
 std::string read(WeighingRun& run, const WeighingRoads& roads) {
@@ -61,7 +61,7 @@ void attempts(WeighingRun& run, const WeighingRoads& roads) {
         }
         if (run.VCONTA > kAttemptLimit) {
             platform::boxes().stop("O sistema Esgotou o Numero de Tentativas de Captura de Peso"_w,
-                                   "Aviso do Sistema"_w);
+                                   shell::kSystemNotice);
             run.VERRO = "S";
             return;
         }
@@ -71,7 +71,7 @@ void attempts(WeighingRun& run, const WeighingRoads& roads) {
         if (text::beginsWith(run.CPESO, kNoSignal)) {
             bool again = platform::boxes().question(
                 "Comunicação Sem Sinal com a Medrova, Deseja Tentar Novamente ?"_w,
-                "Aviso do sistema"_w);
+                shell::kSystemNoticeSmallS);
             run.CPESO.clear();
             run.VPESO = 0;
             run.LIQ = 0;

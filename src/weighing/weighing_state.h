@@ -2,11 +2,15 @@
 // The records that one test dialog and one weighing run share with everything they call.
 
 #include <string>
+#include <string_view>
 
 #include "platform/text.h"
 #include "shell/busy_window.h"
 
 namespace korvalin::weighing {
+
+// The reply text of a transport when no complete reply came in time.
+inline constexpr std::string_view kNoSignal = "SEM_SINAL";
 
 // The copy of the chosen scale record that the test dialog holds while it is open.
 // Numbers keep their table field's width and decimals (they shape the port number in

@@ -1,6 +1,7 @@
 #include "platform/text.h"
 
 #include <cmath>
+#include <ios>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,21 @@ TEST(Text, NumericValue) {
         {"-.25", -0.25}, {"12 34", 12},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(numericValue(c.s), c.v) << c.s;
+}
+
+// Each text's value is exactly the double nearest to the number its characters denote
+// (the compiler rounds the literals correctly), however many digits it has.
+TEST(Text, NumericValueIsTheNearestDouble) {
+    const std::string many(400, '9');
+    struct Case { std::string s; double v; } cases[] = {
+        {"0.3", 0.3}, {"00000000.7", 0.7}, {"0.1", 0.1}, {"2.675", 2.675}, {"-1234.5678kg", -1234.5678},
+        {"123456.789", 123456.789}, {" 99999.99", 99999.99}, {"+0.000123", 0.000123}, {".0009,5", 0.0009},
+        {"9007199254740993", 9007199254740992.0}, {"123456789012345678901234567890", 1.2345678901234568e29},
+        {"0.1000000000000000055511151231257827021181583404541015625", 0.1}, {"17976931348623157" + std::string(292, '0'), 1.7976931348623157e308},
+        {many, HUGE_VAL}, {"-" + many + ".5", -HUGE_VAL}, {"0." + std::string(400, '0') + "1", 0.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(numericValue(c.s), c.v) << c.s << " gave " << std::hexfloat << numericValue(c.s) << " for " << c.v;
 }
 
 TEST(Text, Cut) {

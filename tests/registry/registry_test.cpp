@@ -12,6 +12,7 @@
 #include "platform/table/file_io.h"
 #include "platform/table/table.h"
 #include "platform/text.h"
+#include "registry/scale_record.h"
 #include "registry/scale_table.h"
 #include "support/fakes.h"
 #include "support/temp_folder.h"
@@ -24,12 +25,6 @@ namespace table = platform::table;
 using namespace korvalin::literals;
 using testing::BoxKind;
 using testing::ShownBox;
-
-const std::vector<table::FieldInfo> kFields = {
-    {"NUMERO", 'N', 3, 0},  {"MARCA", 'C', 40, 0},  {"DIVISOR", 'N', 5, 0}, {"PORTA", 'N', 2, 0},
-    {"BAUD", 'N', 6, 0},    {"WORDBIT", 'N', 1, 0}, {"STOPBIT", 'N', 1, 0}, {"MILESEG", 'N', 5, 0},
-    {"TOTALBIT", 'N', 3, 0}, {"ENVIA1", 'C', 20, 0}, {"ENVIA2", 'C', 20, 0},
-};
 
 struct Model {
     std::string marca;
@@ -51,7 +46,7 @@ protected:
     testing::FakeServices fx;
 
     void open(const std::vector<Model>& models) {
-        table::createTable("MEDROVA.DBF", kFields);
+        table::createTable("MEDROVA.DBF", installedLayout());
         table::WorkArea& t = table::use("MEDROVA");
         for (const Model& m : models) {
             t.appendBlank();
@@ -305,6 +300,10 @@ public:
         return std::make_unique<FullFile>(*this, table::osFileSystem().open(p, mode));
     }
     bool exists(const fs::path& p) override { return table::osFileSystem().exists(p); }
+    fs::path resolve(const fs::path& p) override { return table::osFileSystem().resolve(p); }
+    std::unique_ptr<table::File> createLike(const fs::path& p, const fs::path& model) override {
+        return std::make_unique<FullFile>(*this, table::osFileSystem().createLike(p, model));
+    }
     void replace(const fs::path& from, const fs::path& to) override {
         if (full) throw table::IoError{table::IoFailure::NoSpace, "No space left on device"};
         table::osFileSystem().replace(from, to);

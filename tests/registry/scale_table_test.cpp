@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@
 
 #include "platform/cp1252_literal.h"
 #include "platform/table/table.h"
+#include "platform/text.h"
+#include "registry/scale_record.h"
 #include "support/fakes.h"
 #include "support/temp_folder.h"
 
@@ -30,7 +33,7 @@ std::string readAll(const std::string& p) {
 }
 
 void makeScaleTable(const std::vector<std::string>& names) {
-    table::createTable("MEDROVA.DBF", {{"NUMERO", 'N', 3, 0}, {"MARCA", 'C', 40, 0}, {"PORTA", 'N', 2, 0}});
+    table::createTable("MEDROVA.DBF", installedLayout());
     table::WorkArea& t = table::use("MEDROVA");
     int n = 0;
     for (const auto& name : names) {
@@ -148,6 +151,90 @@ TEST_F(AbreDbf, DamagedFilesEndThroughTheErrorLog) {
         EXPECT_EXIT(ABRE_DBF(), ::testing::ExitedWithCode(1), "^$");
         EXPECT_TRUE(fs::exists("error.log"));
         EXPECT_FALSE(readAll("error.log").empty());
+    }
+}
+
+// A table made elsewhere may lay the fields out as it likes; only the eleven names and
+// their kinds count.
+TEST_F(AbreDbf, OtherWidthsOrderAndFurtherFieldsOpen) {
+    std::vector<table::FieldInfo> fields = installedLayout();
+    std::reverse(fields.begin(), fields.end());
+    for (table::FieldInfo& f : fields) {
+        if (f.name == "MARCA") f.width = 30;
+        if (f.name == "DIVISOR") f = {"DIVISOR", 'F', 8, 3};
+        if (f.name == "NUMERO") f.width = 6;
+    }
+    fields.push_back({"OBS", 'C', 10, 0});
+    fields.push_back({"DATA", 'D', 8, 0});
+    table::createTable("MEDROVA.DBF", fields);
+    ABRE_DBF();
+    EXPECT_EQ(table::current()->order(), "1");
+    EXPECT_TRUE(fx.boxes.shown.empty());
+}
+
+TEST_F(AbreDbf, ATableWithoutTheScaleRecordsFieldsEndsAtTheOpening) {
+    struct Case {
+        const char* what;
+        void (*change)(std::vector<table::FieldInfo>&);
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"no ENVIA2", [](auto& f) { f.pop_back(); }, "A tabela MEDROVA não tem o campo ENVIA2"},
+        {"no NUMERO", [](auto& f) { f.erase(f.begin()); }, "A tabela MEDROVA não tem o campo NUMERO"},
+        {"numeric MARCA", [](auto& f) { f[1] = {"MARCA", 'N', 10, 0}; }, "O campo MARCA da tabela MEDROVA não é de caracteres"},
+        {"logical ENVIA1", [](auto& f) { f[9] = {"ENVIA1", 'L', 1, 0}; }, "O campo ENVIA1 da tabela MEDROVA não é de caracteres"},
+        {"text NUMERO", [](auto& f) { f[0] = {"NUMERO", 'C', 3, 0}; }, "O campo NUMERO da tabela MEDROVA não é numérico"},
+        {"date PORTA", [](auto& f) { f[3] = {"PORTA", 'D', 8, 0}; }, "O campo PORTA da tabela MEDROVA não é numérico"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* f : {"MEDROVA.DBF", "MEDROVA.CDX", "error.log"}) fs::remove(f);
+        std::vector<table::FieldInfo> fields = installedLayout();
+        c.change(fields);
+        table::createTable("MEDROVA.DBF", fields);
+        {
+            table::WorkArea& t = table::use("MEDROVA");
+            t.appendBlank();
+            table::closeAll();
+        }
+        std::string before = readAll("MEDROVA.DBF");
+        reportBoxes();
+        EXPECT_EXIT(ABRE_DBF(), ::testing::ExitedWithCode(1), "^$");
+        EXPECT_NE(readAll("error.log").find(std::string(text::utf8ToCp1252(c.logged))), std::string::npos)
+            << readAll("error.log");
+        EXPECT_FALSE(fs::exists("MEDROVA.CDX")) << "no index is made for such a table";
+        EXPECT_EQ(readAll("MEDROVA.DBF"), before);
+    }
+}
+
+// error.log is Windows-1252 throughout: the engine's own descriptions and the
+// operating system's, not only the frame around them.
+TEST_F(AbreDbf, EngineFailuresReachTheErrorLogInWindows1252) {
+    struct Case {
+        const char* name;
+        void (*damage)();
+        const char* description;
+    };
+    const Case cases[] = {
+        {"index that is not an index", [] { std::ofstream("MEDROVA.CDX") << std::string(2048, 'x'); },
+         "Descri\xE7\xE3o.: Arquivo de \xEDndice danificado: tamanho de chave inv\xE1lido\r\n"},
+        // The index cannot take the place of a folder of its name: the operating system
+        // refuses, and says why in the program's language.
+        {"folder in the index's place", [] { fs::create_directory("MEDROVA.CDX"); },
+         "Descri\xE7\xE3o.: Erro de arquivo: erro ao renomear MEDROVA.CDX: \xE9 uma pasta\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("MEDROVA.CDX");
+        fs::remove("MEDROVA.CDX.tmp");
+        fs::remove("error.log");
+        makeScaleTable({"A"});
+        c.damage();
+        EXPECT_EXIT(ABRE_DBF(), ::testing::ExitedWithCode(1), "^$");
+        std::string log = readAll("error.log");
+        EXPECT_NE(log.find(c.description), std::string::npos) << text::cp1252ToUtf8(log);
+        EXPECT_EQ(log.find('\xC3'), std::string::npos) << "UTF-8 in error.log";
+        fs::remove("MEDROVA.DBF");
     }
 }
 

@@ -2,8 +2,12 @@
 
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/file_system.h"
 #include "shell/settings.h"
@@ -46,12 +50,10 @@ TEST(Identity, FileStampText) {
     touch(dir.write("old.txt"), 1999, 12, 31, 9, 5, 7);
     settings().fourDigitYears = false;
     settings().dateFormat = "dd/mm/yy";
-    settings().epoch = 1900;
     EXPECT_EQ(DATA_HORA_ARQ("MEDROVA.EXE"), "07/02/2011 - 10:20:30");
     EXPECT_EQ(DATA_HORA_ARQ("old.txt"), "31/12/1999 - 09:05:07");
     EXPECT_TRUE(settings().fourDigitYears);
     EXPECT_EQ(settings().dateFormat, "dd/mm/yyyy");
-    EXPECT_EQ(settings().epoch, 2000);
 }
 
 TEST(Identity, MissingFileStillSetsTheDateRules) {
@@ -60,11 +62,9 @@ TEST(Identity, MissingFileStillSetsTheDateRules) {
     dir.write(".hidden");
     settings().fourDigitYears = false;
     settings().dateFormat = "dd/mm/yy";
-    settings().epoch = 1900;
     EXPECT_EQ(DATA_HORA_ARQ("missing"), "");
     EXPECT_EQ(DATA_HORA_ARQ(".hidden"), "") << "hidden files are not listed";
     EXPECT_EQ(settings().dateFormat, "dd/mm/yyyy");
-    EXPECT_EQ(settings().epoch, 2000);
 }
 
 TEST(Identity, ProgramFileOutsideTheCurrentFolderIsReadWhereItIs) {
@@ -76,6 +76,49 @@ TEST(Identity, ProgramFileOutsideTheCurrentFolderIsReadWhereItIs) {
     ASSERT_EQ(text.size(), 21u);
     EXPECT_EQ(text.substr(13), platform::timeText(own[0].stamp));
     EXPECT_EQ(text.substr(10, 3), " - ");
+}
+
+// An update or a rebuild renames a new program file over the running one: the running
+// program still knows its own name and path, and its date is the new file's.
+TEST(Identity, TheProgramFileReplacedByARenameKeepsItsNameAndPath) {
+    for (bool fromItsFolder : {true, false}) {
+        SCOPED_TRACE(fromItsFolder ? "started in its own folder" : "started from another folder");
+        TempFolder dir;
+        TempFolder elsewhere;
+        const std::string program = dir / "korvalin";
+        const std::string probe = KORVALIN_BINARY_DIR "/tests/identity_probe";
+        std::filesystem::copy_file(probe, program);
+        ::chmod(program.c_str(), 0755);
+        const std::string output = elsewhere / "output";
+
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::chdir((fromItsFolder ? dir : elsewhere).path().c_str()) != 0) ::_exit(97);
+            int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(out, STDOUT_FILENO);
+            ::execl(program.c_str(), program.c_str(), elsewhere.path().c_str(), nullptr);
+            ::_exit(98);
+        }
+        ASSERT_GT(pid, 0);
+        // Once it has started from the old file, the new one takes its place.
+        for (int i = 0; i < 1000 && !platform::fileExists(elsewhere / "ready"); ++i) ::usleep(10000);
+        std::filesystem::copy_file(probe, program + ".new");
+        touch(program + ".new", 2011, 2, 7, 10, 20, 30);
+        ASSERT_EQ(::rename((program + ".new").c_str(), program.c_str()), 0);
+        std::ofstream(elsewhere / "go") << "go";
+
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::ifstream in(output);
+        std::string name, path, stamp;
+        std::getline(in, name);
+        std::getline(in, path);
+        std::getline(in, stamp);
+        EXPECT_EQ(name, "korvalin");
+        EXPECT_EQ(path, program);
+        EXPECT_EQ(stamp, "07/02/2011 - 10:20:30");
+    }
 }
 
 }  // namespace

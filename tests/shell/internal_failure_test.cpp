@@ -1,6 +1,9 @@
 #include "shell/internal_failure.h"
 
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -58,6 +61,67 @@ TEST(InternalFailure, AnUncaughtExceptionEndsThroughTheTerminateHandler) {
         },
         ::testing::ExitedWithCode(1), "");
     EXPECT_THAT(read(dir / "error.log"), ::testing::HasSubstr("escaped"));
+}
+
+
+// How error.log is opened: never through a link planted in its place, a new file 0644
+// less the umask, and when it cannot be written the same text on standard error.
+TEST(InternalFailure, ErrorLogDoesNotFollowALinkAndFallsBackToStandardError) {
+    TempFolder dir;
+    CurrentFolder cd(dir.path());
+    const std::string victim = dir.write("victim", "precious");
+    ASSERT_EQ(::symlink(victim.c_str(), (dir / "error.log").c_str()), 0);
+    EXPECT_EXIT(internalFailure("Falha de teste"), ::testing::ExitedWithCode(1),
+                "Erro interno do sistema Korvalin - Vs\\. 1\\.0004.*Descri\xC3\xA7\xC3\xA3o\\.: Falha de teste");
+    EXPECT_EQ(read(victim), "precious");
+    struct stat st;
+    ASSERT_EQ(::lstat((dir / "error.log").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(InternalFailure, AnErrorLogThatCannotBeWrittenGoesToStandardError) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> plant;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& p) { ::mkdir(p.c_str(), 0755); }},
+        {"a FIFO nobody reads", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        CurrentFolder cd(dir.path());
+        c.plant(dir / "error.log");
+        EXPECT_EXIT(internalFailure("Falha de teste"), ::testing::ExitedWithCode(1),
+                    "Data\\.: [0-9]{2}/[0-9]{2}/[0-9]{4} - [0-9]{2}:[0-9]{2}:[0-9]{2}.*Falha de teste");
+    }
+}
+
+TEST(InternalFailure, ANewErrorLogIs0644LessTheUmask) {
+    for (mode_t mask : {mode_t(0), mode_t(022), mode_t(027)}) {
+        SCOPED_TRACE(mask);
+        TempFolder dir;
+        CurrentFolder cd(dir.path());
+        EXPECT_EXIT(
+            {
+                ::umask(mask);
+                internalFailure("Falha de teste");
+            },
+            ::testing::ExitedWithCode(1), "");
+        struct stat st;
+        ASSERT_EQ(::lstat((dir / "error.log").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0644u & ~mask);
+    }
+}
+
+TEST(InternalFailure, AFailureTheUserCanMendIsSaidOnStandardErrorToo) {
+    TempFolder dir;
+    CurrentFolder cd(dir.path());
+    EXPECT_EXIT(internalFailure("Nenhuma tela X dispon\xEDvel", FailureNotice::LogAndStandardError),
+                ::testing::ExitedWithCode(1), "^Nenhuma tela X dispon\xC3\xADvel\n$");
+    EXPECT_THAT(read(dir / "error.log"), ::testing::HasSubstr("Descri\xE7\xE3o.: Nenhuma tela X dispon\xEDvel\r\n"));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "shell/exit.h"
@@ -18,21 +20,33 @@ namespace {
 
 using testing::TempFolder;
 
+// Restores an environment variable as it was when the test ends.
+class KeptVariable {
+public:
+    explicit KeptVariable(const char* name) : name_(name) {
+        if (const char* v = std::getenv(name)) before_ = v;
+    }
+    ~KeptVariable() {
+        if (before_) {
+            ::setenv(name_, before_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    KeptVariable(const KeptVariable&) = delete;
+    KeptVariable& operator=(const KeptVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> before_;
+};
+
 // Points TEMP at a fresh folder for one test.
 class ScratchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* before = std::getenv("TEMP");
-        if (before) before_ = before;
         ::setenv("TEMP", temp_.path().c_str(), 1);
         scratch_ = temp_ / "qm_temp";
-    }
-    void TearDown() override {
-        if (before_) {
-            ::setenv("TEMP", before_->c_str(), 1);
-        } else {
-            ::unsetenv("TEMP");
-        }
     }
     std::string file(const std::string& name, const char* marks = nullptr, mode_t mode = 0644) {
         std::string p = scratch_ + "/" + name;
@@ -48,20 +62,76 @@ protected:
         return ::lstat((scratch_ + "/" + name).c_str(), &st) == 0;
     }
 
+    KeptVariable keptTemp_{"TEMP"};
+    KeptVariable keptTmpdir_{"TMPDIR"};
     TempFolder temp_;
     std::string scratch_;
-    std::optional<std::string> before_;
 };
 
-TEST_F(ScratchTest, PathFollowsTempLookedUpIgnoringCase) {
-    EXPECT_EQ(scratchFolderPath(), scratch_);
-    ::unsetenv("TEMP");
-    EXPECT_EQ(scratchFolderPath(), "/qm_temp");
-    ::setenv("Temp", "/var/tmp/", 1);
-    EXPECT_EQ(scratchFolderPath(), "/var/tmp//qm_temp");
-    ::unsetenv("Temp");
-    ::setenv("TEMP", "", 1);
-    EXPECT_EQ(scratchFolderPath(), "/qm_temp");
+TEST_F(ScratchTest, TheUsersTemporaryFolderIsTempElseTmpdirElseTmp) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> variables;  // nullptr: unset
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"TEMP wins", {{"TEMP", "/var/tmp/t"}, {"TMPDIR", "/srv/tmpdir"}}, "/var/tmp/t"},
+        {"TEMP in another letter case", {{"TEMP", nullptr}, {"Temp", "/var/tmp/"}, {"TMPDIR", "/srv/tmpdir"}},
+         "/var/tmp/"},
+        {"TMPDIR without TEMP", {{"TEMP", nullptr}, {"TMPDIR", "/srv/tmpdir"}}, "/srv/tmpdir"},
+        {"TMPDIR behind an empty TEMP", {{"TEMP", ""}, {"TMPDIR", "/srv/tmpdir"}}, "/srv/tmpdir"},
+        {"neither", {{"TEMP", nullptr}, {"TMPDIR", nullptr}}, "/tmp"},
+        {"both empty", {{"TEMP", ""}, {"TMPDIR", ""}}, "/tmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeptVariable keptOtherCase("Temp");
+        for (auto [name, value] : c.variables) {
+            if (value) {
+                ::setenv(name, value, 1);
+            } else {
+                ::unsetenv(name);
+            }
+        }
+        EXPECT_EQ(userTemporaryFolder(), c.folder);
+        EXPECT_EQ(scratchFolderPath(), c.folder + "/qm_temp");
+    }
+}
+
+// Each road to the folder is taken for real: made private, then emptied at the exit.
+TEST_F(ScratchTest, TheFolderIsMadeAndEmptiedOnEachRoad) {
+    TempFolder viaTmpdir;
+    struct Road {
+        const char* name;
+        const char* temp;    // nullptr: unset
+        const char* tmpdir;  // nullptr: unset
+        std::string folder;
+    };
+    const Road roads[] = {
+        {"TEMP", temp_.path().c_str(), nullptr, temp_.path()},
+        {"TMPDIR", nullptr, viaTmpdir.path().c_str(), viaTmpdir.path()},
+        {"/tmp", nullptr, nullptr, "/tmp"},
+    };
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.name);
+        r.temp ? ::setenv("TEMP", r.temp, 1) : ::unsetenv("TEMP");
+        r.tmpdir ? ::setenv("TMPDIR", r.tmpdir, 1) : ::unsetenv("TMPDIR");
+        const std::string folder = r.folder + "/qm_temp";
+        struct stat st;
+        // /tmp/qm_temp may be there already, from a run of the program on this machine.
+        const bool madeHere = ::lstat(folder.c_str(), &st) != 0;
+        createScratchFolder();
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        if (madeHere) {
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+        }
+        const std::string leftover = folder + "/leftover-" + std::to_string(::getpid());
+        std::ofstream(leftover) << "x";
+        LIMPATEMP();
+        EXPECT_NE(::lstat(leftover.c_str(), &st), 0);
+        if (madeHere) ::rmdir(folder.c_str());
+    }
 }
 
 TEST_F(ScratchTest, CreatedPrivateToTheUser) {

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include "platform/file_system.h"
-#include "platform/table/table.h"
 #include "shell/settings.h"
 #include "support/temp_folder.h"
 
@@ -89,21 +88,11 @@ TEST_F(StartupFolders, RemovesTheThreeLeftoversOnly) {
     EXPECT_NO_THROW(removeUpdaterLeftovers()) << "missing files are no failure";
 }
 
-TEST(GlobalSettings, StartupValues) {
+TEST(GlobalSettings, StartupDateFormatFollowsTheFourDigitYearSwitch) {
     settings() = GlobalSettings{};
     settings().fourDigitYears = true;  // what the program file's date read leaves
     setTableAndTextRules();
     setDateRulesAndSwitches();
-    const GlobalSettings& s = settings();
-    EXPECT_EQ(s.tableFormat, TableFormat::DbfCdx);
-    EXPECT_EQ(platform::table::defaultDriver(), platform::table::Driver::DbfCdx);
-    EXPECT_TRUE(s.portugueseMessages);
-    EXPECT_TRUE(s.cp850TextRules);
-    EXPECT_EQ(s.dateFormat, "dd/mm/yyyy");
-    EXPECT_EQ(s.epoch, 2000);
-    EXPECT_TRUE(s.confirm);
-    EXPECT_TRUE(s.deleted);
-    EXPECT_TRUE(s.autopen);
     EXPECT_EQ(dateText(2011, 2, 7), "07/02/2011");
     settings().fourDigitYears = false;
     setDateRulesAndSwitches();

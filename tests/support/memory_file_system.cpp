@@ -36,6 +36,7 @@ public:
         if (offset >= data_->size()) return 0;
         std::size_t k = std::min<std::size_t>(n, data_->size() - offset);
         std::memcpy(out, data_->data() + offset, k);
+        fs_.bytesRead += k;
         return k;
     }
     void writeAt(std::uint64_t offset, const void* in, std::size_t n) override {
@@ -87,17 +88,42 @@ MemoryFileSystem::Bytes MemoryFileSystem::get(const std::string& name) const {
 std::vector<std::string> MemoryFileSystem::names() const {
     std::vector<std::string> r;
     for (const auto& [k, v] : files_) r.push_back(k);
+    for (const auto& [k, v] : links_) r.push_back(k);
+    std::sort(r.begin(), r.end());
     return r;
+}
+
+void MemoryFileSystem::link(const std::string& name, const std::string& target) {
+    std::filesystem::path t(target);
+    links_[key(name)] = key(t.is_absolute() ? t : std::filesystem::path(name).parent_path() / t);
+}
+
+bool MemoryFileSystem::isLink(const std::string& name) const { return links_.count(key(name)) > 0; }
+
+std::string MemoryFileSystem::follow(const std::filesystem::path& p) const {
+    std::string k = key(p);
+    for (int hops = 0; hops < 40; ++hops) {
+        auto it = links_.find(k);
+        if (it == links_.end()) break;
+        k = it->second;
+    }
+    return k;
+}
+
+void MemoryFileSystem::mayChange(const std::filesystem::path& p) const {
+    std::string folder = key(std::filesystem::path(key(p)).parent_path());
+    if (unwritableFolders.count(folder)) throw IoError{IoFailure::AccessDenied, "folder refuses changes: " + key(p)};
 }
 
 std::unique_ptr<table::File> MemoryFileSystem::open(const std::filesystem::path& p, table::OpenMode mode) {
     step("open");
-    auto it = files_.find(key(p));
     if (mode == table::OpenMode::ReadWrite) {
+        auto it = files_.find(follow(p));
         if (it == files_.end()) throw IoError{IoFailure::Missing, "missing " + key(p)};
         return std::make_unique<MemoryFile>(*this, it->second);
     }
-    if (mode == table::OpenMode::CreateNew && it != files_.end()) throw IoError{IoFailure::Other, "exists " + key(p)};
+    if (files_.count(key(p)) || links_.count(key(p))) throw IoError{IoFailure::Other, "exists " + key(p)};
+    mayChange(p);
     auto data = std::make_shared<Bytes>();
     files_[key(p)] = data;
     return std::make_unique<MemoryFile>(*this, data);
@@ -105,28 +131,48 @@ std::unique_ptr<table::File> MemoryFileSystem::open(const std::filesystem::path&
 
 bool MemoryFileSystem::exists(const std::filesystem::path& p) {
     step("exists");
-    return files_.count(key(p)) > 0;
+    return files_.count(follow(p)) > 0;
+}
+
+std::filesystem::path MemoryFileSystem::resolve(const std::filesystem::path& p) {
+    step("resolve");
+    return follow(p);
+}
+
+std::unique_ptr<table::File> MemoryFileSystem::createLike(const std::filesystem::path& p, const std::filesystem::path&) {
+    step("create");
+    mayChange(p);
+    links_.erase(key(p));
+    auto data = std::make_shared<Bytes>();
+    files_[key(p)] = data;
+    return std::make_unique<MemoryFile>(*this, data);
 }
 
 void MemoryFileSystem::replace(const std::filesystem::path& from, const std::filesystem::path& to) {
     step("rename");
     auto it = files_.find(key(from));
     if (it == files_.end()) throw IoError{IoFailure::Missing, "missing " + key(from)};
+    mayChange(from);
+    mayChange(to);
     auto data = it->second;
     files_.erase(it);
+    links_.erase(key(to));
     files_[key(to)] = data;
 }
 
 void MemoryFileSystem::remove(const std::filesystem::path& p) {
     step("remove");
+    if (!files_.count(key(p)) && !links_.count(key(p))) return;
+    mayChange(p);
     files_.erase(key(p));
+    links_.erase(key(p));
 }
 
 std::vector<std::string> MemoryFileSystem::list(const std::filesystem::path& folder) {
     step("list");
     std::vector<std::string> r;
     std::string f = key(folder);
-    for (const auto& [k, v] : files_) {
+    for (const auto& k : names()) {
         std::filesystem::path kp(k);
         if (key(kp.parent_path()) == f) r.push_back(kp.filename().string());
     }
@@ -135,7 +181,7 @@ std::vector<std::string> MemoryFileSystem::list(const std::filesystem::path& fol
 
 bool MemoryFileSystem::stillNames(table::File& f, const std::filesystem::path& p) {
     step("stat");
-    auto it = files_.find(key(p));
+    auto it = files_.find(follow(p));
     return it != files_.end() && it->second.get() == static_cast<MemoryFile&>(f).data();
 }
 

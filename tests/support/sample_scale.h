@@ -1,21 +1,31 @@
 #pragma once
-// A selected scale with the field shapes of the shipped table (NUMERO 3 wide, DIVISOR 6,
-// PORTA 2, ...), for tests of the test dialog and the weighing. Request texts stay blank.
+// A selected scale with the field shapes of the installed table (registry/scale_record.h),
+// for tests of the test dialog and the weighing. Request texts stay blank.
 
+#include <string_view>
+
+#include "registry/scale_record.h"
 #include "weighing/weighing_state.h"
 
 namespace korvalin::testing {
 
+// A value shaped as the installed table's field of that name holds it.
+inline text::Number installedNumber(std::string_view field, double value) {
+    for (const registry::ScaleField& f : registry::kScaleFields)
+        if (f.name == field) return {value, f.installedWidth, 0};
+    return value;
+}
+
 inline weighing::SelectedScale sampleScale(double numero, double porta = 3, double divisor = 10) {
     weighing::SelectedScale s;
-    s.VNUMERO = {numero, 3, 0};
-    s.VDIVISOR = {divisor, 6, 0};
-    s.VPORTA = {porta, 2, 0};
-    s.VBAUD = {9600, 6, 0};
-    s.VWORDBIT = {8, 1, 0};
-    s.VSTOPBIT = {1, 1, 0};
-    s.VMILESEG = {200, 5, 0};
-    s.VTOTALBIT = {16, 3, 0};
+    s.VNUMERO = installedNumber("NUMERO", numero);
+    s.VDIVISOR = installedNumber("DIVISOR", divisor);
+    s.VPORTA = installedNumber("PORTA", porta);
+    s.VBAUD = installedNumber("BAUD", 9600);
+    s.VWORDBIT = installedNumber("WORDBIT", 8);
+    s.VSTOPBIT = installedNumber("STOPBIT", 1);
+    s.VMILESEG = installedNumber("MILESEG", 200);
+    s.VTOTALBIT = installedNumber("TOTALBIT", 16);
     return s;
 }
 

@@ -1,18 +1,23 @@
 #include "weighing/vendor_dll_transport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/fake_comm.h"
 #include "support/fakes.h"
+#include "shell/fatal_signals.h"
 #include "support/pty_pair.h"
+#include "support/temp_folder.h"
 #include "weighing/peso32_standin.h"
 
 namespace korvalin::weighing {
@@ -201,13 +206,74 @@ TEST(VendorDllTransport, Port15ConfiguresTheLibraryWithCOM15) {
     EXPECT_EQ(dll.count("ConfiguraRs COM15:4800,e,7,2"), 1);
 }
 
-TEST(ReadingBufferDeathTest, TheLibraryCannotWritePastTheNul) {
+TEST(LibraryBufferDeathTest, TheLibraryCannotWritePastTheNul) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    ReadingBuffer b;
+    LibraryBuffer b;
     EXPECT_EQ(b.characters(), std::string(255, ' '));
     EXPECT_EQ(b.data()[255], '\0');
     volatile char* p = b.data();
     EXPECT_DEATH(p[256] = 'x', "");
+}
+
+TEST(LibraryBufferDeathTest, ATextHeldAtTheEndEndsWithItsNulAtTheGuard) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LibraryBuffer b;
+    char* mode = b.holdAtEnd("COM2:9600,e,8,1");
+    EXPECT_STREQ(mode, "COM2:9600,e,8,1");
+    EXPECT_EQ(mode + 16, b.data() + 256) << "the NUL is the last byte of the room";
+    volatile char* p = mode;
+    EXPECT_DEATH(p[16] = 'x', "");
+}
+
+// The library's two exports write into the program's memory. What a faulty library does
+// there stops the program at once, and ends it the way any internal failure ends.
+TEST(VendorDllTransportDeathTest, AFaultyLibraryEndsTheProgramThroughErrorLog) {
+    // The child must write into this test's folder: forked, not started afresh.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    struct Case {
+        const char* name;
+        std::string reading;      // the stand-in's script line for LePeso
+        const char* modeFill;     // bytes ConfiguraRs writes over "COM2:9600,e,8,1"; nullptr: none
+        const char* description;  // what error.log says
+    };
+    const Case cases[] = {
+        {"LePeso writes 300 bytes into 256", "fill:300", nullptr, "Sinal SIGSEGV"},
+        {"LePeso writes 4000 bytes below the buffer", "below:4000", nullptr, "Sinal SIGSEGV"},
+        {"LePeso aborts", "abort:", nullptr, "Sinal SIGABRT"},
+        {"ConfiguraRs writes 40 bytes into the 16 of its mode string", "0012345", "40", "Sinal SIGSEGV"},
+        {"ConfiguraRs writes one byte past the NUL", "0012345", "17", "Sinal SIGSEGV"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        korvalin::testing::TempFolder dir;
+        korvalin::testing::CurrentFolder here(dir.path());
+        FakeServices fx;
+        Peso32StandIn dll;
+        dll.script({c.reading});
+        std::optional<korvalin::testing::ScopedEnv> fill;
+        if (c.modeFill) fill.emplace("PESO32_STANDIN_MODE_FILL", c.modeFill);
+        Scale7 s;
+        EXPECT_EXIT(
+            {
+                shell::installFatalSignalHandler();
+                s.attempt();
+            },
+            ::testing::ExitedWithCode(1), "");
+        std::ifstream in(dir / "error.log", std::ios::binary);
+        std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_THAT(log, ::testing::StartsWith("Erro interno do sistema Korvalin - Vs. 1.0004\r\nData.: "));
+        EXPECT_THAT(log, ::testing::HasSubstr(std::string("\r\nDescri\xE7\xE3o.: ") + c.description));
+    }
+}
+
+TEST(VendorDllTransport, ConfiguraRsMayWriteTheWholeOfItsModeString) {
+    FakeServices fx;
+    Peso32StandIn dll;
+    dll.script({"0012345"});
+    korvalin::testing::ScopedEnv fill("PESO32_STANDIN_MODE_FILL", "16");  // 15 characters and the NUL
+    Scale7 s;
+    EXPECT_EQ(s.attempt(), "0012345");
+    EXPECT_EQ(dll.count("LePeso"), 1);
 }
 
 // The stand-in on its demo road: a scale on a COM port, here a pseudo-terminal that

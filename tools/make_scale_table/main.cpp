@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/table/table.h"
+#include "registry/scale_record.h"
 
 namespace table = korvalin::platform::table;
 
@@ -51,13 +52,6 @@ const Model kModels[] = {
     {24, "INDICADOR CAMPOS SEPARADOS POR VIRGULA", 1, 9600, 8, 1, 300, 15, "", ""},
 };
 
-// The shipped schema, in the table's field order.
-const std::vector<table::FieldInfo> kFields = {
-    {"NUMERO", 'N', 3, 0},  {"MARCA", 'C', 40, 0},  {"DIVISOR", 'N', 5, 0}, {"PORTA", 'N', 2, 0},
-    {"BAUD", 'N', 6, 0},    {"WORDBIT", 'N', 1, 0}, {"STOPBIT", 'N', 1, 0}, {"MILESEG", 'N', 5, 0},
-    {"TOTALBIT", 'N', 3, 0}, {"ENVIA1", 'C', 20, 0}, {"ENVIA2", 'C', 20, 0},
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,7 +62,7 @@ int main(int argc, char** argv) {
     std::filesystem::path target = std::filesystem::path(argv[1]) / "MEDROVA.DBF";
     try {
         std::filesystem::remove(target);
-        table::createTable(target, kFields, 0x03);
+        table::createTable(target, korvalin::registry::installedLayout(), 0x03);
         table::WorkArea& t = table::use(target, "MEDROVA");
         for (const Model& m : kModels) {
             t.appendBlank();

@@ -6,7 +6,11 @@
 //   raw:text    the text without any terminator
 //   none:       LePeso writes nothing at all
 // In text, \0 \t \r \n \\ and \xHH stand for those bytes. A reading longer than 255
-// characters is cut to 255.
+// characters is cut to 255. Faulty libraries, for the program's guards:
+//   fill:N      N bytes '9' from the start of the buffer, however many it holds
+//   below:N     one byte N bytes before the start of the buffer
+//   abort:      abort() inside LePeso
+// PESO32_STANDIN_MODE_FILL=N makes ConfiguraRs write N bytes 'x' over its mode string.
 // PESO32_STANDIN_LOG names a file to which every call is appended as a line ("load",
 // "ConfiguraRs <mode>", "LePeso", "unload"); with it, the script goes on across loads
 // from where the previous load stopped, since it counts the LePeso lines already there.
@@ -36,6 +40,8 @@ struct Reading {
     std::string bytes;
     bool terminated = true;
     bool writes = true;
+    long below = 0;  // a byte this far before the buffer, instead of a reading
+    bool aborts = false;
 };
 
 using korvalin::tools::unescape;
@@ -44,6 +50,16 @@ Reading parse(const std::string& line) {
     Reading r;
     if (line.rfind("none:", 0) == 0) {
         r.writes = false;
+    } else if (line.rfind("fill:", 0) == 0) {
+        r.bytes.assign(std::strtoul(line.c_str() + 5, nullptr, 10), '9');
+        r.terminated = false;
+        return r;
+    } else if (line.rfind("below:", 0) == 0) {
+        r.below = std::strtol(line.c_str() + 6, nullptr, 10);
+        return r;
+    } else if (line.rfind("abort:", 0) == 0) {
+        r.aborts = true;
+        return r;
     } else if (line.rfind("raw:", 0) == 0) {
         r.bytes = unescape(line.substr(4));
         r.terminated = false;
@@ -104,6 +120,8 @@ __attribute__((destructor)) void onUnload() { logLine("unload"); }
 #ifndef PESO32_WITHOUT_CONFIGURARS
 PESO32_EXPORT std::int32_t ConfiguraRs(char* mode) {
     logLine(std::string("ConfiguraRs ") + (mode ? mode : ""));
+    if (const char* fill = env("PESO32_STANDIN_MODE_FILL"); fill && mode)
+        std::memset(mode, 'x', std::strtoul(fill, nullptr, 10));
     if (env("PESO32_STANDIN_SCRIPT")) return 0;
     return scale().configure(mode ? mode : "");
 }
@@ -121,6 +139,11 @@ PESO32_EXPORT std::int32_t LePeso(char* buffer) {
         return 0;
     }
     if (!r->writes) return 0;
+    if (r->aborts) std::abort();
+    if (r->below > 0) {
+        *(static_cast<volatile char*>(buffer) - r->below) = '9';
+        return 0;
+    }
     std::memcpy(buffer, r->bytes.data(), r->bytes.size());
     if (r->terminated) buffer[r->bytes.size()] = '\0';
     return 0;

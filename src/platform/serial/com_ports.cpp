@@ -1,11 +1,14 @@
 #include "platform/serial/com_ports.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 namespace korvalin::platform::serial {
 
@@ -48,7 +51,7 @@ bool isPtySlaveMajor(unsigned major) { return major >= 136 && major <= 143; }
 }  // namespace
 
 std::optional<int> comNumberFromDeviceName(std::string_view name) {
-    if (name.substr(0, 4) == "\\\\.\\") name.remove_prefix(4);
+    if (name.starts_with(kDeviceNamespace)) name.remove_prefix(kDeviceNamespace.size());
     if (!startsWithNoCase(name, "COM")) return std::nullopt;
     name.remove_prefix(3);
     if (name.empty() || name.size() > 2 || name[0] == '0') return std::nullopt;
@@ -77,9 +80,37 @@ ComMapping::ComMapping(ComMappingSources sources) : sources_(std::move(sources))
     if (!sources_.environment) sources_.environment = [](const std::string&) { return std::optional<std::string>{}; };
 }
 
+std::optional<std::string> ComMapping::mappingFileText(const std::string& path) {
+    // A FIFO would block the open and the read, a device such as /dev/zero never ends:
+    // only a regular file is opened, and only a small one is read.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    // Checked again on what was opened, which may no longer be what was looked at.
+    bool usable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    std::string bytes;
+    char chunk[4096];
+    while (usable) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) break;
+        if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > kMappingFileLimit) {
+            usable = false;
+        } else {
+            bytes.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (!usable) return std::nullopt;
+    return bytes;
+}
+
 std::map<int, std::string> ComMapping::readMappingFile(const std::string& path) {
     std::map<int, std::string> entries;
-    std::ifstream in(path);
+    std::optional<std::string> text = mappingFileText(path);
+    if (!text) return entries;
+    std::istringstream in(*text);
     std::string line;
     while (std::getline(in, line)) {
         std::string_view l = line;

@@ -16,6 +16,7 @@
 //
 // Nothing here opens a device: listing the ports present never touches modem lines.
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -27,6 +28,8 @@ namespace korvalin::platform::serial {
 
 inline constexpr int kFirstComPort = 1;
 inline constexpr int kLastComPort = 99;
+// What stands before "COM" in the Windows device name of a port (needed from COM10 on).
+inline constexpr std::string_view kDeviceNamespace = "\\\\.\\";
 
 // The COM number of a Windows port name: "COM1".."COM99" or "\\.\COM1".."\\.\COM99", in
 // any letter case, no leading zero, nothing after the digits. nullopt for anything else.
@@ -65,12 +68,16 @@ public:
     // The same test on the character device number alone.
     bool isSerialDevice(unsigned major, unsigned minor) const;
 
-    // The entries of one mapping file ("COM3" -> path), numbers 1-99 only.
+    // The entries of one mapping file ("COM3" -> path), numbers 1-99 only. A path that is
+    // not a regular file (a FIFO, a device, a folder), or one larger than
+    // kMappingFileLimit, counts as no file at all.
     static std::map<int, std::string> readMappingFile(const std::string& path);
+    static constexpr std::size_t kMappingFileLimit = 64 * 1024;
 
     const ComMappingSources& sources() const { return sources_; }
 
 private:
+    static std::optional<std::string> mappingFileText(const std::string& path);
     std::map<int, std::string> fileEntries() const;
     std::string resolve(int number, const std::map<int, std::string>& entries) const;
     ComMappingSources sources_;

@@ -132,7 +132,7 @@ bool parseModeString(std::string_view mode, CommConfig& config) {
     auto colon = mode.find(':');
     if (colon == std::string_view::npos) return false;
     std::string_view name = mode.substr(0, colon);
-    if (name.substr(0, 4) == "\\\\.\\" || !comNumberFromDeviceName(name)) return false;
+    if (name.starts_with(kDeviceNamespace) || !comNumberFromDeviceName(name)) return false;
     std::string_view fields[4];
     std::string_view rest = mode.substr(colon + 1);
     for (int i = 0; i < 4; ++i) {

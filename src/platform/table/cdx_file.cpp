@@ -2,20 +2,24 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <unordered_set>
 
+#include "platform/cp1252_literal.h"
 #include "platform/table/cdx_format.h"
 #include "platform/table/table.h"
 
 namespace korvalin::platform::table::cdx {
 
+using namespace korvalin::literals;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-[[noreturn]] void damaged(const std::string& why) {
-    throw TableError(Failure::Damaged, "Arquivo de índice danificado: " + why);
+[[noreturn]] void damaged(std::string_view why) {
+    throw TableError(Failure::Damaged, std::string("Arquivo de índice danificado: "_w) + std::string(why));
 }
 
 std::uint32_t le(const std::uint8_t* p, int n) {
@@ -50,7 +54,7 @@ public:
     Reader(File& f) : file_(f), size_(f.size()) {}
 
     Header header(std::uint64_t at) {
-        if (at % kPageSize != 0 || at + kHeaderPages * kPageSize > size_) damaged("cabeçalho fora do arquivo");
+        if (at % kPageSize != 0 || at + kHeaderPages * kPageSize > size_) damaged("cabeçalho fora do arquivo"_w);
         std::uint8_t h[kHeaderPages * kPageSize];
         readExact(at, h, sizeof h);
         Header r{};
@@ -58,12 +62,12 @@ public:
         r.keyLength = static_cast<std::uint16_t>(le(h + kKeyLength, 2));
         r.options = h[kOptions];
         r.descending = le(h + kSortOrder, 2) != 0;
-        if (r.keyLength == 0 || r.keyLength > kMaxKeyLength) damaged("tamanho de chave inválido");
-        if (!(r.options & kOptionCompact)) damaged("índice não compacto");
+        if (r.keyLength == 0 || r.keyLength > kMaxKeyLength) damaged("tamanho de chave inválido"_w);
+        if (!(r.options & kOptionCompact)) damaged("índice não compacto"_w);
         std::size_t keyLen = le(h + kKeyExprLength, 2);
         std::size_t forLen = le(h + kForExprLength, 2);
         if (keyLen > kExprPoolSize || forLen > kExprPoolSize || keyLen + forLen > kExprPoolSize)
-            damaged("expressão fora do cabeçalho");
+            damaged("expressão fora do cabeçalho"_w);
         const char* pool = reinterpret_cast<const char*>(h + kExprPool);
         r.expression.assign(pool, strnlen(pool, kExprPoolSize));
         std::size_t after = r.expression.size() + 1;
@@ -71,26 +75,30 @@ public:
         return r;
     }
 
-    // Every key of the tree under `root`, left to right. Each node is visited at most
-    // once in the whole file, so a loop or a shared node is caught, and the depth is
-    // bounded.
-    KeyRun walk(const Header& h, std::uint8_t pad) {
+    // Every key of the tree under `root`, left to right, or the first keyLimit + 1 of
+    // them. Each node is visited at most once in the whole file, so a loop or a shared
+    // node is caught, and the depth is bounded.
+    KeyRun walk(const Header& h, std::uint8_t pad, std::size_t keyLimit = SIZE_MAX) {
         KeyRun out;
         out.keyLength = h.keyLength;
+        keyLimit_ = keyLimit;
         visitNode(h.root, h.keyLength, pad, out, 0);
         return out;
     }
 
 private:
     void readExact(std::uint64_t at, void* data, std::size_t n) {
-        if (file_.readAt(at, data, n) != n) damaged("arquivo truncado");
+        if (file_.readAt(at, data, n) != n) damaged("arquivo truncado"_w);
     }
 
+    bool full(const KeyRun& out) const { return out.size() > keyLimit_; }
+
     void visitNode(std::uint32_t at, std::size_t keyLen, std::uint8_t pad, KeyRun& out, int depth) {
-        if (depth > 32) damaged("árvore profunda demais");
+        if (full(out)) return;
+        if (depth > 32) damaged("árvore profunda demais"_w);
         if (at == kNoNode || at % kPageSize != 0 || at < kHeaderPages * kPageSize || at + kPageSize > size_)
-            damaged("ponteiro de nó fora do arquivo");
-        if (!visited_.insert(at).second) damaged("nó visitado duas vezes");
+            damaged("ponteiro de nó fora do arquivo"_w);
+        if (!visited_.insert(at).second) damaged("nó visitado duas vezes"_w);
         std::uint8_t n[kPageSize];
         readExact(at, n, kPageSize);
         std::uint16_t attr = static_cast<std::uint16_t>(le(n + kNodeAttributes, 2));
@@ -99,8 +107,8 @@ private:
             leaf(n, count, keyLen, pad, out);
             return;
         }
-        if (count == 0 || count * (keyLen + 8) > kInteriorSpace) damaged("nó interno inválido");
-        for (std::size_t i = 0; i < count; ++i) {
+        if (count == 0 || count * (keyLen + 8) > kInteriorSpace) damaged("nó interno inválido"_w);
+        for (std::size_t i = 0; i < count && !full(out); ++i) {
             const std::uint8_t* e = n + kInteriorKeys + i * (keyLen + 8);
             visitNode(be32(e + keyLen + 4), keyLen, pad, out, depth + 1);
         }
@@ -113,26 +121,26 @@ private:
         std::size_t entry = n[kLeafEntrySize];
         if (count == 0) return;
         if (recMask == 0 || !lowBitMask(recMask) || !lowBitMask(dupMask) || !lowBitMask(trailMask))
-            damaged("máscaras de folha inválidas");
+            damaged("máscaras de folha inválidas"_w);
         int recBits = std::popcount(recMask);
         int dupBits = std::popcount(dupMask);
         int trailBits = std::popcount(trailMask);
         if (entry == 0 || entry > 8 || static_cast<std::size_t>(recBits + dupBits + trailBits) > entry * 8)
-            damaged("entrada de folha inválida");
-        if (count * entry > kLeafSpace) damaged("folha com chaves demais");
+            damaged("entrada de folha inválida"_w);
+        if (count * entry > kLeafSpace) damaged("folha com chaves demais"_w);
         std::size_t keyTop = kPageSize;                 // key bytes are taken from here down
         const std::size_t keyFloor = kLeafEntries + count * entry;
         std::string prev(keyLen, static_cast<char>(pad));
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < count && !full(out); ++i) {
             std::uint64_t v = 0;
             const std::uint8_t* e = n + kLeafEntries + i * entry;
             for (std::size_t b = 0; b < entry; ++b) v |= std::uint64_t{e[b]} << (8 * b);
             std::uint32_t recno = static_cast<std::uint32_t>(v & recMask);
             std::size_t dup = (v >> recBits) & dupMask;
             std::size_t trail = (v >> (recBits + dupBits)) & trailMask;
-            if (dup + trail > keyLen || (i == 0 && dup != 0)) damaged("compressão de chave inválida");
+            if (dup + trail > keyLen || (i == 0 && dup != 0)) damaged("compressão de chave inválida"_w);
             std::size_t stored = keyLen - dup - trail;
-            if (keyTop < keyFloor + stored) damaged("chaves além da folha");
+            if (keyTop < keyFloor + stored) damaged("chaves além da folha"_w);
             keyTop -= stored;
             std::string key = prev.substr(0, dup);
             key.append(reinterpret_cast<const char*>(n + keyTop), stored);
@@ -144,6 +152,7 @@ private:
 
     File& file_;
     std::uint64_t size_;
+    std::size_t keyLimit_ = SIZE_MAX;
     std::unordered_set<std::uint32_t> visited_;
 };
 
@@ -304,10 +313,10 @@ void writeHeader(Bytes& out, std::size_t at, std::uint32_t root, std::size_t key
 
 }  // namespace
 
-std::vector<TagImage> read(File& file, const std::function<std::uint8_t(const std::string&)>& padFor) {
+std::vector<TagImage> read(File& file, const std::function<std::uint8_t(const std::string&)>& padFor, std::size_t keyLimit) {
     Reader r(file);
     Header dir = r.header(0);
-    if (!(dir.options & kOptionCompound)) damaged("não é um índice composto");
+    if (!(dir.options & kOptionCompound)) damaged("não é um índice composto"_w);
     KeyRun run = r.walk(dir, ' ');
     std::vector<std::pair<std::uint32_t, std::string>> names;  // header offset, tag name
     for (std::size_t i = 0; i < run.size(); ++i) names.push_back({run.recnos[i], trimTagName(std::string(run.key(i)))});
@@ -315,7 +324,7 @@ std::vector<TagImage> read(File& file, const std::function<std::uint8_t(const st
     std::vector<TagImage> tags;
     std::unordered_set<std::uint32_t> headers;
     for (const auto& [at, name] : names) {
-        if (!headers.insert(at).second) damaged("duas tags no mesmo cabeçalho");
+        if (!headers.insert(at).second) damaged("duas tags no mesmo cabeçalho"_w);
         Header h = r.header(at);
         TagImage t;
         t.name = name;
@@ -325,7 +334,8 @@ std::vector<TagImage> read(File& file, const std::function<std::uint8_t(const st
         t.options = h.options;
         t.descending = h.descending;
         t.pad = padFor(h.expression);
-        t.keys = r.walk(h, t.pad);
+        t.keys = r.walk(h, t.pad, keyLimit);
+        t.cutShort = t.keys.size() > keyLimit;
         tags.push_back(std::move(t));
     }
     return tags;

@@ -35,13 +35,17 @@ struct TagImage {
     bool descending = false;
     std::uint8_t pad = ' ';    // the byte that trailing compression leaves out
     KeyRun keys;  // in the order the tree holds them
+    bool cutShort = false;  // the tree holds more keys than the reader's limit
 };
 
 // Reads every tag, in the order of their headers in the file (creation order). padFor
 // gives the trailing byte of a tag's keys from its expression (blank for character
 // keys). Any inconsistency (bad pointers, loops, counts that do not fit a node) throws
-// TableError(Failure::Damaged); reading is bounded by the file's size.
-std::vector<TagImage> read(File& file, const std::function<std::uint8_t(const std::string&)>& padFor);
+// TableError(Failure::Damaged); reading is bounded by the file's size. A tag stops being
+// read once it holds more than keyLimit keys (a tag can hold no more keys than its
+// table has records): it then holds keyLimit + 1 keys and is cutShort.
+std::vector<TagImage> read(File& file, const std::function<std::uint8_t(const std::string&)>& padFor,
+                           std::size_t keyLimit);
 
 // Builds the bytes of a file holding these tags (keys already in order).
 std::vector<std::uint8_t> build(const std::vector<TagImage>& tags);

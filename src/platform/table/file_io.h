@@ -21,7 +21,7 @@ enum class IoFailure {
 
 struct IoError {
     IoFailure kind;
-    std::string what;  // the operating system's own description, for the log
+    std::string what;  // for the log: the operation, the file and why, in Portuguese (Windows-1252)
 };
 
 // One open file. Every call throws IoError on failure.
@@ -43,7 +43,6 @@ public:
 enum class OpenMode {
     ReadWrite,  // an existing file
     CreateNew,  // a new file; fails when one exists
-    Replace,    // a new file, emptying one that exists (scratch files)
 };
 
 class FileSystem {
@@ -51,6 +50,16 @@ public:
     virtual ~FileSystem() = default;
     virtual std::unique_ptr<File> open(const std::filesystem::path& p, OpenMode mode) = 0;
     virtual bool exists(const std::filesystem::path& p) = 0;
+    // The file that `p` names once symbolic links are followed (`p` itself when it is no
+    // link or names nothing yet). A new content is built beside that file, so that the
+    // rename which puts it in place replaces the file and leaves a link a link.
+    virtual std::filesystem::path resolve(const std::filesystem::path& p) = 0;
+    // Makes `p` a new, empty file (a leftover of that name goes first) that carries the
+    // identity of the existing file `model`: its permission bits, its extended attributes
+    // (the DOS marks among them), and its owner and group as far as this process may set
+    // them. When `model` names nothing, `p` is a plain new file. A folder that refuses new
+    // files gives IoFailure::AccessDenied.
+    virtual std::unique_ptr<File> createLike(const std::filesystem::path& p, const std::filesystem::path& model) = 0;
     // Replaces `to` with `from` in one step and makes the change durable.
     virtual void replace(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
     virtual void remove(const std::filesystem::path& p) = 0;

@@ -3,13 +3,19 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <system_error>
 
+#include "platform/cp1252_literal.h"
 #include "platform/table/file_io.h"
+#include "platform/table/os_error_text.h"
+#include "platform/text.h"
 
 namespace korvalin::platform::table {
+
+using namespace korvalin::literals;
 
 namespace {
 
@@ -27,9 +33,11 @@ IoFailure classify(int err) {
     }
 }
 
-[[noreturn]] void fail(const std::string& what, const std::filesystem::path& p) {
+// "erro ao <action> <file>: <why>", all of it Windows-1252 for the log.
+[[noreturn]] void fail(std::string_view action, const std::filesystem::path& p) {
     int err = errno;
-    throw IoError{classify(err), what + " " + p.string() + ": " + std::strerror(err)};
+    throw IoError{classify(err), std::string("erro ao ") + std::string(action) + " " + text::utf8ToCp1252(p.string()) + ": " +
+                                     osErrorText(err)};
 }
 
 class OsFile final : public File {
@@ -41,7 +49,7 @@ public:
 
     std::uint64_t size() override {
         struct stat st {};
-        if (::fstat(fd_, &st) != 0) fail("fstat", path_);
+        if (::fstat(fd_, &st) != 0) fail("consultar"_w, path_);
         return static_cast<std::uint64_t>(st.st_size);
     }
 
@@ -52,7 +60,7 @@ public:
             ssize_t r = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
             if (r < 0) {
                 if (errno == EINTR) continue;
-                fail("read", path_);
+                fail("ler"_w, path_);
             }
             if (r == 0) break;
             done += static_cast<std::size_t>(r);
@@ -67,18 +75,18 @@ public:
             ssize_t r = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
             if (r < 0) {
                 if (errno == EINTR) continue;
-                fail("write", path_);
+                fail("gravar"_w, path_);
             }
             done += static_cast<std::size_t>(r);
         }
     }
 
     void truncate(std::uint64_t size) override {
-        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail("truncate", path_);
+        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail("truncar"_w, path_);
     }
 
     void sync() override {
-        if (::fsync(fd_) != 0) fail("fsync", path_);
+        if (::fsync(fd_) != 0) fail("sincronizar"_w, path_);
     }
 
     void lockExclusive() override {
@@ -86,7 +94,7 @@ public:
         // second open in this process is refused too, as another program would be.
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EINTR) continue;
-            fail("lock", path_);
+            fail("bloquear"_w, path_);
         }
     }
 
@@ -104,18 +112,67 @@ void syncFolder(const std::filesystem::path& p) {
     ::close(fd);
 }
 
+// An attribute this process may not set (a trusted or security name) or that the file
+// system does not keep is left behind; anything else is a real failure.
+bool attributeRefused(int err) { return err == EPERM || err == EACCES || err == ENOTSUP; }
+
+std::vector<char> attributeNames(const std::filesystem::path& model) {
+    for (;;) {
+        ssize_t n = ::listxattr(model.c_str(), nullptr, 0);
+        if (n <= 0) return {};  // none, or a file system that keeps none
+        std::vector<char> names(static_cast<std::size_t>(n));
+        n = ::listxattr(model.c_str(), names.data(), names.size());
+        if (n >= 0) {
+            names.resize(static_cast<std::size_t>(n));
+            return names;
+        }
+        if (errno != ERANGE) return {};
+    }
+}
+
+void copyAttributes(const std::filesystem::path& model, int fd, const std::filesystem::path& p) {
+    std::vector<char> names = attributeNames(model);
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+        const char* name = names.data() + at;
+        std::vector<char> value;
+        ssize_t n;
+        do {
+            n = ::getxattr(model.c_str(), name, nullptr, 0);
+            if (n < 0) break;
+            value.resize(static_cast<std::size_t>(n));
+            n = ::getxattr(model.c_str(), name, value.data(), value.size());
+        } while (n < 0 && errno == ERANGE);
+        if (n < 0) continue;  // gone meanwhile, or not readable by this process
+        if (::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(n), 0) != 0 && !attributeRefused(errno))
+            fail("copiar os atributos de"_w, p);
+    }
+}
+
+// Attributes first and permission bits last: a change of owner clears the set-id bits,
+// and a read-only mode would refuse the attributes.
+void copyIdentity(const std::filesystem::path& model, const struct stat& st, int fd, const std::filesystem::path& p) {
+    copyAttributes(model, fd, p);
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) fail("consultar"_w, p);
+    if (now.st_uid != st.st_uid || now.st_gid != st.st_gid) {
+        // Only root may give a file away; the group may still be one this user is in.
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0 && errno != EPERM)
+            fail("mudar o dono de"_w, p);
+    }
+    if (::fchmod(fd, st.st_mode & 07777) != 0) fail("mudar as permissões de"_w, p);
+}
+
 class OsFileSystem final : public FileSystem {
 public:
     std::unique_ptr<File> open(const std::filesystem::path& p, OpenMode mode) override {
         int flags = O_RDWR | O_CLOEXEC;
         if (mode == OpenMode::CreateNew) flags |= O_CREAT | O_EXCL;
-        if (mode == OpenMode::Replace) flags |= O_CREAT | O_TRUNC;
         int fd = ::open(p.c_str(), flags, 0666);
-        if (fd < 0) fail("open", p);
+        if (fd < 0) fail("abrir"_w, p);
         struct stat st {};
         if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
             ::close(fd);
-            throw IoError{IoFailure::Other, "not a regular file: " + p.string()};
+            throw IoError{IoFailure::Other, std::string("não é um arquivo comum: "_w) + text::utf8ToCp1252(p.string())};
         }
         return std::make_unique<OsFile>(fd, p);
     }
@@ -125,13 +182,45 @@ public:
         return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     }
 
+    std::filesystem::path resolve(const std::filesystem::path& p) override {
+        std::filesystem::path at = p;
+        // A loop of links ends here too; opening the name then fails on it.
+        for (int hops = 0; hops < 40; ++hops) {
+            std::error_code ec;
+            if (!std::filesystem::is_symlink(at, ec)) break;
+            std::filesystem::path to = std::filesystem::read_symlink(at, ec);
+            if (ec) break;
+            at = to.is_absolute() ? to : at.parent_path() / to;
+        }
+        return at;
+    }
+
+    std::unique_ptr<File> createLike(const std::filesystem::path& p, const std::filesystem::path& model) override {
+        if (::unlink(p.c_str()) != 0 && errno != ENOENT) fail("apagar"_w, p);
+        struct stat st {};
+        bool like = ::stat(model.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        // Nobody else may open the file before it has the model's permissions.
+        int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, like ? 0600 : 0666);
+        if (fd < 0) fail("criar"_w, p);
+        auto file = std::make_unique<OsFile>(fd, p);
+        if (like) {
+            try {
+                copyIdentity(model, st, fd, p);
+            } catch (...) {
+                ::unlink(p.c_str());
+                throw;
+            }
+        }
+        return file;
+    }
+
     void replace(const std::filesystem::path& from, const std::filesystem::path& to) override {
-        if (::rename(from.c_str(), to.c_str()) != 0) fail("rename", to);
+        if (::rename(from.c_str(), to.c_str()) != 0) fail("renomear"_w, to);
         syncFolder(to);
     }
 
     void remove(const std::filesystem::path& p) override {
-        if (::unlink(p.c_str()) != 0 && errno != ENOENT) fail("unlink", p);
+        if (::unlink(p.c_str()) != 0 && errno != ENOENT) fail("apagar"_w, p);
     }
 
     std::vector<std::string> list(const std::filesystem::path& folder) override {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/text.h"
-#include "shell/internal_failure.h"
+#include "platform/internal_error.h"
 
 namespace korvalin::platform::table {
 
@@ -40,10 +40,10 @@ enum class Failure {
 };
 
 // Description in Portuguese (Windows-1252), ready for "error.log".
-class TableError : public shell::InternalError {
+class TableError : public InternalError {
 public:
     TableError(Failure kind, const std::string& description)
-        : shell::InternalError(description), kind_(kind) {}
+        : InternalError(description), kind_(kind) {}
     Failure kind() const { return kind_; }
 
 private:
@@ -144,7 +144,9 @@ public:
     // Writes every change of the table and its index to disk before it returns.
     virtual void commit() = 0;
     // Removes the deleted records and rebuilds every tag, building the new files beside
-    // the old ones and replacing them in one step; the exclusive hold is kept.
+    // the old ones and replacing them in one step; the exclusive hold is kept. The files
+    // keep their links, permissions, owner and extended attributes; in a folder that
+    // refuses new files they are rewritten in place instead (not crash-safe).
     virtual void pack() = 0;
 
 protected:

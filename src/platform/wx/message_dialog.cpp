@@ -1,7 +1,6 @@
 #include "platform/wx/message_dialog.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include <glib/gi18n.h>
 #include <gtk/gtk.h>
@@ -12,6 +11,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "platform/internal_error.h"
 #include "platform/wx/pictures.h"
 #include "platform/wx/placement.h"
 
@@ -32,7 +32,7 @@ Kind kindOf(long style) {
 
 wxBitmap iconOf(const Kind& kind) {
     const wxImage& img = picture(kind.picture);
-    if (!img.IsOk()) throw std::runtime_error("Recurso " + std::string(kind.picture) + " n\xE3o encontrado: " + picturePath(kind.picture));
+    if (!img.IsOk()) throw InternalError("Recurso " + std::string(kind.picture) + " n\xE3o encontrado: " + picturePath(kind.picture));
     return wxBitmap(img);
 }
 

@@ -1,12 +1,8 @@
 #include "registry/wx/registry_dialog.h"
 
-#include <gdk/gdkkeysyms.h>
-#include <gtk/gtk.h>
-
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <wx/app.h>
@@ -22,10 +18,10 @@
 #include "platform/table/table.h"
 #include "platform/text.h"
 #include "platform/wx/fonts.h"
+#include "platform/wx/gtk_workarounds.h"
 #include "platform/wx/placement.h"
 #include "registry/registry.h"
 #include "shell/internal_failure.h"
-#include "shell/settings.h"
 #include "shell/wx/guard.h"
 #include "shell/wx/resources.h"
 
@@ -201,10 +197,10 @@ std::optional<int> extendedKeyCode(const wxKeyEvent& e) {
         case WXK_DELETE: return 46;
         case WXK_NUMPAD_ENTER: return 13;
         case WXK_CONTROL:
-            if (e.GetRawKeyCode() == GDK_KEY_Control_R) return 17;
+            if (platform::gtk::isRightControl(e)) return 17;
             return std::nullopt;
         case WXK_ALT:
-            if (e.GetRawKeyCode() == GDK_KEY_Alt_R || e.GetRawKeyCode() == GDK_KEY_ISO_Level3_Shift) return 18;
+            if (platform::gtk::isRightAlt(e)) return 18;
             return std::nullopt;
         default: return std::nullopt;
     }
@@ -231,10 +227,7 @@ public:
           area_(area),
           font_(font) {
         SetFont(font);
-        // Scroll bars that stay on screen, not the desktop's overlay indicators that
-        // show only while the pointer moves over the grid.
-        if (GTK_IS_SCROLLED_WINDOW(GetHandle()))
-            gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(GetHandle()), FALSE);
+        platform::gtk::keepScrollBarsShown(*this);
         Bind(wxEVT_KEY_DOWN, guarded([this](wxKeyEvent& e) { onKeyDown(e); }));
         Bind(wxEVT_CHAR, guarded([this](wxKeyEvent& e) { onChar(e); }));
         Bind(wxEVT_GRID_SELECT_CELL, guarded([this](wxGridEvent& e) { onSelectCell(e); }));
@@ -305,6 +298,7 @@ public:
 
     void showAbout() override {
         if (aboutBox()) aboutBox()();
+        modalRan_ = true;
     }
 
 private:
@@ -352,16 +346,14 @@ private:
         MakeCellVisible(row, col);
     }
 
-    void browse(KeyKind kind, int code) { BROWSE_AUX(*this, BrowseKey{kind, code}); }
-
-    // A key that neither the cell area nor the grid takes goes on from the cell area to
-    // the grid's own window and arrives here a second time: that one is the same key.
-    bool repeated(const wxKeyEvent& e) {
-        KeySeen now{e.GetTimestamp(), e.GetKeyCode(), e.GetRawKeyCode()};
-        KeySeen& last = e.GetEventType() == wxEVT_CHAR ? lastChar_ : lastKeyDown_;
-        bool same = now == last;
-        last = now;
-        return same;
+    // Hands the key to the key handler; true when the key is used up: the dialog has
+    // ended, or a modal window (the about box) ran while the key was being handled. Such
+    // a key must not be left unhandled: GTK would pass it on to the grid's own widget,
+    // and after the modal window's loop wx takes it there for a new key.
+    bool browse(KeyKind kind, int code) {
+        modalRan_ = false;
+        BROWSE_AUX(*this, BrowseKey{kind, code});
+        return ended_ || modalRan_;
     }
 
     // Tab past the last column (Shift+Tab before the first) goes on to the next control
@@ -385,10 +377,6 @@ private:
 
     void onKeyDown(wxKeyEvent& e) {
         int k = e.GetKeyCode();
-        if (repeated(e)) {
-            e.Skip();
-            return;
-        }
         if (IsCellEditControlShown()) {
             // The editor hands Enter and Tab on to the grid: accept and move right.
             if (k == WXK_RETURN || k == WXK_NUMPAD_ENTER || k == WXK_TAB) {
@@ -399,8 +387,7 @@ private:
             return;
         }
         if (std::optional<int> vk = extendedKeyCode(e)) {
-            browse(KeyKind::Pressed, *vk);
-            if (ended_) return;
+            if (browse(KeyKind::Pressed, *vk)) return;
         }
         // The keys that type a control character go to the key handler here, since the
         // grid's own key handling would swallow them before they are typed.
@@ -411,12 +398,10 @@ private:
             case WXK_RETURN:
             case WXK_NUMPAD_ENTER:
                 if (e.HasModifiers()) break;
-                browse(KeyKind::Typed, 13);
-                if (!ended_) openEditor();
+                if (!browse(KeyKind::Typed, 13)) openEditor();
                 return;
             case WXK_TAB: {
-                browse(KeyKind::Typed, 9);
-                if (ended_) return;
+                if (browse(KeyKind::Typed, 9)) return;
                 bool forward = !e.ShiftDown();
                 int col = GetGridCursorCol();
                 if ((forward && col >= GetNumberCols() - 1) || (!forward && col <= 0) || GetNumberRows() == 0) {
@@ -434,10 +419,6 @@ private:
     }
 
     void onChar(wxKeyEvent& e) {
-        if (repeated(e)) {
-            e.Skip();
-            return;
-        }
         if (IsCellEditControlShown() || (e.AltDown() && !e.ControlDown())) {
             e.Skip();  // the editor's own, or a caption's mnemonic
             return;
@@ -447,8 +428,7 @@ private:
             e.Skip();
             return;
         }
-        browse(KeyKind::Typed, *code);
-        if (ended_) return;
+        if (browse(KeyKind::Typed, *code)) return;
         e.Skip();  // the grid's own handling: a printable character opens the editor holding it
     }
 
@@ -457,8 +437,7 @@ private:
     wxFont font_;
     ScaleGridTable* model_ = nullptr;
     bool ended_ = false;
-    using KeySeen = std::tuple<long, int, wxUint32>;
-    KeySeen lastKeyDown_{}, lastChar_{};
+    bool modalRan_ = false;
 };
 
 // --- The dialog
@@ -525,15 +504,8 @@ private:
         auto* b = new wxButton(this, wxID_ANY, caption, pos, wxSize(100, 38));
         b->SetFont(font);
         b->SetToolTip(tooltip);
-        // The desktop theme's wide inner margins would not leave room in 100 pixels for
-        // the picture and "Fechar" side by side.
-        static GtkCssProvider* narrow = [] {
-            GtkCssProvider* css = gtk_css_provider_new();
-            gtk_css_provider_load_from_data(css, "button { padding-left: 3px; padding-right: 3px; }", -1, nullptr);
-            return css;
-        }();
-        gtk_style_context_add_provider(gtk_widget_get_style_context(b->GetHandle()), GTK_STYLE_PROVIDER(narrow),
-                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        // Room in 100 pixels for the picture and "Fechar" side by side.
+        platform::gtk::narrowButtonMargins(*b);
         return b;
     }
 
@@ -554,7 +526,7 @@ std::function<void()>& aboutBox() {
 }
 
 void PESQ_MDV(std::string_view /*cMode*/) {
-    shell::settings().balloonTooltips = true;
+    // Balloon tooltips: GTK draws every tooltip as a balloon.
     const wxFont& OFONT = dialogFont();
     table::WorkArea* area = table::select("MEDROVA");
     if (!area) shell::internalFailure("Tabela MEDROVA n\xE3o est\xE1 aberta");

@@ -7,8 +7,12 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "platform/cp1252_literal.h"
+#include "platform/file_system.h"
 #include "platform/wx/wx_services.h"
+#include "platform/x11_backend.h"
 #include "shell/exit.h"
+#include "shell/fatal_signals.h"
 #include "shell/identity.h"
 #include "shell/internal_failure.h"
 #include "shell/settings.h"
@@ -19,6 +23,8 @@
 #include "shell/wx/window_helpers.h"
 
 namespace korvalin::shell {
+
+using namespace korvalin::literals;
 
 namespace {
 
@@ -85,8 +91,7 @@ void MAIN(const std::optional<std::string>& xArg, const Commands& commands) {
     // 5, 6. Table format, language, text and date rules, switches.
     setTableAndTextRules();
     setDateRulesAndSwitches();
-    // 7. Window kit: balloon tooltips (the kit's tooltips are balloons already), focus colouring.
-    settings().balloonTooltips = true;
+    // 7. Window kit: focus colouring. Balloon tooltips: GTK draws every tooltip as a balloon.
     settings().focusColouring = true;
     // 8. One running copy.
     if (!xArg) {
@@ -112,7 +117,15 @@ void MAIN(const std::optional<std::string>& xArg, const Commands& commands) {
 }
 
 int runProgram(int argc, char** argv, const Commands& commands) {
+    // The program file is read before anything can replace it (an update, a rebuild).
+    (void)platform::programPath();
     installTerminateHandler();
+    installFatalSignalHandler();
+    platform::preferX11Backend();
+    if (!platform::xDisplayNamed())
+        internalFailure("Nenhuma tela X disponível (DISPLAY não definido): o programa precisa de uma "
+                        "sessão X11 ou XWayland"_w,
+                        FailureNotice::LogAndStandardError);
     std::optional<std::string> xArg = commandArgument(argc, argv);
 
     exitHooks().closeAllTables = commands.closeAllTables;
@@ -125,8 +138,8 @@ int runProgram(int argc, char** argv, const Commands& commands) {
         int kitArgc = 1;  // the kit sees no argument of ours
         char* kitArgv[] = {argv[0], nullptr};
         if (!wxEntryStart(kitArgc, kitArgv)) {
-            internalFailure(
-                "N\xE3o foi poss\xEDvel iniciar a interface gr\xE1" "fica (sem acesso ao servidor X)");
+            internalFailure("N\xE3o foi poss\xEDvel iniciar a interface gr\xE1" "fica (sem acesso ao servidor X)",
+                            FailureNotice::LogAndStandardError);
         }
         wxTheApp->CallOnInit();
 

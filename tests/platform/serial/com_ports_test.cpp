@@ -119,6 +119,38 @@ TEST_F(ComMappingTest, MappingFileSkipsWhatIsNoEntry) {
     EXPECT_THAT(ComMapping::readMappingFile((dir / "missing").string()), IsEmpty());
 }
 
+// What a user may name as a mapping file that is not one: none of it may stop the
+// program or eat its memory; each counts as no file, and the lower sources answer.
+TEST_F(ComMappingTest, OnlyASmallRegularFileIsReadAsAMappingFile) {
+    writeFile(dir / "etc-comports", "COM3=/dev/sys3\n");
+    writeFile(dir / "target", "COM3=/dev/linked3\n");
+    fs::create_symlink(dir / "target", dir / "link");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    fs::create_directories(dir / "folder");
+    std::string limit(ComMapping::kMappingFileLimit, '#');
+    limit.replace(0, 15, "COM3=/dev/big3\n");
+    writeFile(dir / "at-limit", limit);
+    writeFile(dir / "over-limit", limit + "#");
+    struct Case {
+        const char* userFile;
+        std::string com3;
+    };
+    const Case cases[] = {
+        {"link", "/dev/linked3"},  // a link to a regular file is that file
+        {"at-limit", "/dev/big3"},
+        {"over-limit", "/dev/sys3"},
+        {"fifo", "/dev/sys3"},
+        {"folder", "/dev/sys3"},
+        {"/dev/zero", "/dev/sys3"},
+        {"/dev/null", "/dev/sys3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userFile);
+        env["KORVALIN_COMPORTS"] = c.userFile[0] == '/' ? std::string(c.userFile) : (dir / c.userFile).string();
+        EXPECT_EQ(mapping().devicePath(3), c.com3);
+    }
+}
+
 TEST_F(ComMappingTest, PresentMeansARealTtyDevice) {
     // A fake sysfs: one UART with a chip, one slot without, one USB adapter, one virtual
     // console without hardware behind it, one device that is not a tty.

@@ -14,9 +14,12 @@ using testing::MemoryFileSystem;
 
 const char* const kNames[] = {"DELTA", "ALFA", "ECO", "BRAVO", "CHARLIE", "ALFA"};
 
-void makeTable(MemoryFileSystem&) {
-    createTable("T.DBF", {{"NUMERO", 'N', 3, 0}, {"MARCA", 'C', 10, 0}});
-    WorkArea& t = use("T");
+// With `linked` the table and its index live in "shared/", and "T.DBF" and "T.CDX" are
+// symbolic links to them.
+void makeTable(MemoryFileSystem& mem, bool linked = false) {
+    std::string at = linked ? "shared/" : "";
+    createTable(at + "T.DBF", {{"NUMERO", 'N', 3, 0}, {"MARCA", 'C', 10, 0}});
+    WorkArea& t = use(at + "T");
     int n = 0;
     for (const char* name : kNames) {
         t.appendBlank();
@@ -30,11 +33,15 @@ void makeTable(MemoryFileSystem&) {
     t.markDeleted();
     t.commit();
     closeAll();
+    if (linked) {
+        mem.link("T.DBF", "shared/T.DBF");
+        mem.link("T.CDX", "shared/T.CDX");
+    }
 }
 
 // Opens the table again and checks it: the visible names in index order, and the index
 // holding each visible record under its own name.
-std::vector<std::string> reopenAndCheck(MemoryFileSystem& mem) {
+std::vector<std::string> reopenAndCheck(MemoryFileSystem& mem, bool linked) {
     mem.failFrom = 0;
     WorkArea& t = use("T");
     t.openIndex("T.CDX");
@@ -52,30 +59,37 @@ std::vector<std::string> reopenAndCheck(MemoryFileSystem& mem) {
     for (t.goTop(); !t.eof(); t.skip()) ++inRecordOrder;
     EXPECT_EQ(inRecordOrder, names.size());
     closeAll();
-    for (const auto& n : mem.names()) EXPECT_TRUE(n == "T.DBF" || n == "T.CDX") << "left behind: " << n;
+    std::vector<std::string> files = {"T.CDX", "T.DBF"};
+    if (linked) files.insert(files.end(), {"shared/T.CDX", "shared/T.DBF"});
+    EXPECT_EQ(mem.names(), files) << "left behind or lost";
+    EXPECT_EQ(mem.isLink("T.DBF"), linked);
+    EXPECT_EQ(mem.isLink("T.CDX"), linked);
     return names;
 }
 
 template <class Change>
 void killAtEveryStep(Change change, const std::vector<std::vector<std::string>>& allowed) {
-    for (long k = 1;; ++k) {
-        SCOPED_TRACE(k);
-        MemoryFileSystem mem;
-        makeTable(mem);
-        WorkArea& t = use("T");
-        t.openIndex("T.CDX");
-        mem.failFrom = mem.operations + k;
-        bool finished = false;
-        try {
-            change(t);
-            finished = true;
-        } catch (const TableError&) {
+    for (bool linked : {false, true}) {
+        for (long k = 1;; ++k) {
+            SCOPED_TRACE(linked ? "through links" : "plain files");
+            SCOPED_TRACE(k);
+            MemoryFileSystem mem;
+            makeTable(mem, linked);
+            WorkArea& t = use("T");
+            t.openIndex("T.CDX");
+            mem.failFrom = mem.operations + k;
+            bool finished = false;
+            try {
+                change(t);
+                finished = true;
+            } catch (const TableError&) {
+            }
+            closeAll();  // the dead process writes nothing more
+            std::vector<std::string> names = reopenAndCheck(mem, linked);
+            EXPECT_NE(std::find(allowed.begin(), allowed.end(), names), allowed.end()) << ::testing::PrintToString(names);
+            if (finished) break;
+            ASSERT_LT(k, 500);
         }
-        closeAll();  // the dead process writes nothing more
-        std::vector<std::string> names = reopenAndCheck(mem);
-        EXPECT_NE(std::find(allowed.begin(), allowed.end(), names), allowed.end()) << ::testing::PrintToString(names);
-        if (finished) break;
-        ASSERT_LT(k, 500);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "platform/table/table.h"
 #include "platform/text.h"
 #include "platform/wx/fonts.h"
+#include "registry/scale_record.h"
 #include "registry/scale_table.h"
 #include "support/fakes.h"
 #include "support/temp_folder.h"
@@ -505,7 +506,7 @@ TEST_F(RegistryDialog, F1OpensTheAboutBoxOverTheDialog) {
         EXPECT_TRUE(d.editing()) << "the grid goes on taking keys";
     });
     aboutBox() = nullptr;
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(shown, 1) << "one F1, one about box: the key does not come back after the box's own loop";
     EXPECT_TRUE(overDialog);
 }
 
@@ -522,8 +523,7 @@ TEST_F(RegistryDialog, AnEmptyTableStartsWithNumberOne) {
     table::closeAll();
     fs::remove("MEDROVA.DBF");
     fs::remove("MEDROVA.CDX");
-    table::createTable("MEDROVA.DBF", {{"NUMERO", 'N', 3, 0}, {"MARCA", 'C', 40, 0}, {"DIVISOR", 'N', 5, 0},
-                                       {"PORTA", 'N', 2, 0}, {"MILESEG", 'N', 5, 0}});
+    table::createTable("MEDROVA.DBF", installedLayout());
     ABRE_DBF();
     run([&](OpenDialog& d) {
         EXPECT_EQ(d.grid->GetNumberRows(), 0);

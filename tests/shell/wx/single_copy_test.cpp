@@ -11,6 +11,7 @@
 #include <wx/uiaction.h>
 
 #include "shell/wx/window_helpers.h"
+#include "support/program_process.h"
 #include "support/temp_folder.h"
 #include "support/wx/gui_driver.h"
 #include "support/wx/x11_probe.h"
@@ -20,60 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::eventually;
 using testing::TempFolder;
 
 const std::string kTitle = "Korvalin - Vs. 1.0004";
-
-class Program {
-public:
-    Program(const std::string& folder, std::vector<std::string> args) {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            if (::chdir(folder.c_str()) != 0) ::_exit(99);
-            ::setenv("TEMP", (folder + "/tmp").c_str(), 1);
-            std::string exe = KORVALIN_BINARY_DIR "/korvalin";
-            std::vector<char*> argv{exe.data()};
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(exe.c_str(), argv.data());
-            ::_exit(98);
-        }
-    }
-    ~Program() {
-        if (pid_ > 0 && !code_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    // The exit code, once the process has ended within the time.
-    std::optional<int> wait(std::chrono::milliseconds limit = 10s) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (!code_ && std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                break;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return code_;
-    }
-    bool running() { return !wait(0ms); }
-    void signal(int s) { ::kill(pid_, s); }
-
-private:
-    pid_t pid_ = -1;
-    std::optional<int> code_;
-};
-
-bool eventually(const std::function<bool()>& f, std::chrono::milliseconds limit = 10s) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!f()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(30ms);
-    }
-    return true;
-}
 
 bool has(const std::vector<std::string>& states, const std::string& s) {
     return std::find(states.begin(), states.end(), s) != states.end();
@@ -84,6 +35,21 @@ bool shownMaximised(long w) {
     return testing::isViewable(w) && has(s, "_NET_WM_STATE_MAXIMIZED_VERT") &&
            has(s, "_NET_WM_STATE_MAXIMIZED_HORZ") && !has(s, "_NET_WM_STATE_HIDDEN");
 }
+
+// The program in the test's folder, with the scratch folder under it.
+class Program : public testing::ProgramProcess {
+public:
+    Program(const std::string& folder, std::vector<std::string> args) : ProgramProcess(startIn(folder, args)) {}
+
+private:
+    static testing::ProgramStart startIn(const std::string& folder, std::vector<std::string> args) {
+        testing::ProgramStart s;
+        s.folder = folder;
+        s.args = std::move(args);
+        s.environment = {{"TEMP", folder + "/tmp"}};
+        return s;
+    }
+};
 
 class ProgramTest : public ::testing::Test {
 protected:
