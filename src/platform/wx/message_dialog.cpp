@@ -53,7 +53,7 @@ MessageDialog::MessageDialog(wxWindow* owner, const wxString& text, const wxStri
     const bool question = (style & wxYES_NO) == wxYES_NO;
 
     auto* icon = new wxStaticBitmap(this, wxID_ANY, iconOf(kind));
-    auto* message = new wxStaticText(this, wxID_ANY, text);
+    auto* message = new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(text));
     message->Wrap(kCharactersPerLine * message->GetCharWidth());
 
     auto* body = new wxBoxSizer(wxHORIZONTAL);
