@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 for svg in src/*.svg; do
   id=$(basename "$svg" .svg)
   case "$id" in
-    1004) rsvg-convert "$svg" -o "$id.png" ;;                         # 32 bits per pixel
+    1004|information|question|stop) rsvg-convert "$svg" -o "$id.png" ;;  # 32 bits per pixel
     1008|1009) rsvg-convert -b white "$svg" | convert png:- -alpha off -colors 256 "PNG8:$id.png" ;;
     *) rsvg-convert -b white "$svg" | convert png:- -alpha off "PNG24:$id.png" ;;
   esac

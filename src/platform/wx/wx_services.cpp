@@ -2,11 +2,11 @@
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
-#include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include "platform/text.h"
+#include "platform/wx/message_dialog.h"
 
 namespace korvalin::platform {
 
@@ -21,7 +21,7 @@ wxWindow* activeWindow() {
 }
 
 int show(std::string_view text, std::string_view title, long style) {
-    wxMessageDialog box(activeWindow(), fromAnsi(text), fromAnsi(title), style | wxCENTRE);
+    MessageDialog box(activeWindow(), fromAnsi(text), fromAnsi(title), style);
     return box.ShowModal();
 }
 

@@ -8,7 +8,6 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dcclient.h>
-#include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/font.h>
 #include <wx/grid.h>
@@ -18,7 +17,9 @@
 #include "platform/cp1252_literal.h"
 #include "platform/table/table.h"
 #include "platform/text.h"
+#include "platform/wx/fonts.h"
 #include "platform/wx/gtk_workarounds.h"
+#include "platform/wx/placement.h"
 #include "registry/registry.h"
 #include "shell/internal_failure.h"
 #include "shell/wx/guard.h"
@@ -38,18 +39,8 @@ std::string toUtf8(const wxString& s) {
     return std::string(b.data(), b.length());
 }
 
-// The dialog's font, made once: Courier New with a character height (em) of 15 pixels,
-// normal weight. The kit's own pixel size would fit the whole line into 15 pixels (a
-// smaller font than the system's height asks for), so the height is given in points at
-// the screen's resolution; native controls take points only.
-const wxFont& dialogFont() {
-    static const wxFont* font = [] {
-        double ppi = wxScreenDC().GetPPI().y;
-        if (ppi <= 0) ppi = 96;
-        return new wxFont(wxFontInfo(15.0 * 72.0 / ppi).FaceName("Courier New"));
-    }();
-    return *font;
-}
+// The dialog's font: Courier New with a character height of 15 pixels, normal weight.
+const wxFont& dialogFont() { return platform::kitFont({"Courier New", 15}); }
 
 // --- Cell editors
 
@@ -498,7 +489,7 @@ public:
              }));
         Bind(wxEVT_CLOSE_WINDOW, guarded([this](wxCloseEvent&) { BROWSE_1->endDialog(); }));
 
-        CentreOnScreen();
+        platform::centreOnScreenWhenShown(this);
         BROWSE_1->SetFocus();
 
     }

@@ -12,9 +12,10 @@
 
 #include "platform/cp1252_literal.h"
 #include "platform/text.h"
+#include "platform/wx/fonts.h"
+#include "platform/wx/placement.h"
 #include "shell/about_texts.h"
 #include "shell/wx/guard.h"
-#include "shell/wx/placement.h"
 #include "shell/wx/resources.h"
 
 namespace korvalin::shell {
@@ -25,10 +26,7 @@ namespace {
 
 wxString fromAnsi(std::string_view s) { return wxString::FromUTF8(text::cp1252ToUtf8(s)); }
 
-const wxFont& dialogFont() {
-    static wxFont font(wxFontInfo(wxSize(0, 13)).FaceName("Arial").Family(wxFONTFAMILY_SWISS));
-    return font;
-}
+const wxFont& dialogFont() { return platform::kitFont({"Arial", 13}); }
 
 // No control of the box is reached with Tab.
 class CloseButton final : public wxButton {
@@ -65,7 +63,8 @@ std::string kitVersionText() {
 
 wxDialog* buildAboutBox(wxWindow* owner) {
     auto* box = new wxDialog(owner, wxID_ANY, fromAnsi("Informações da Quenmar Informática Ltda"_w),
-                             wxPoint(110, 100), wxSize(600, 350), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+                             wxPoint(110, 100), wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    box->SetClientSize(600, 350);
     box->SetIcon(loadIcon(1004));
     box->SetFont(dialogFont());
     box->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
@@ -88,9 +87,7 @@ wxDialog* buildAboutBox(wxWindow* owner) {
 
     auto* link = new WebLink(box, wxID_ANY, fromAnsi(m.webLine), wxString::FromUTF8(m.webAddress),
                              wxPoint(20, 130), wxSize(230, 22), wxHL_ALIGN_LEFT | wxNO_BORDER);
-    wxFont underlined = dialogFont();
-    underlined.SetUnderlined(true);
-    link->SetFont(underlined);
+    link->SetFont(platform::kitFont({"Arial", 13, 0, true}));
     link->SetNormalColour(wxColour(0, 0, 255));
     link->SetHoverColour(wxColour(255, 0, 0));
     link->SetVisitedColour(wxColour(5, 34, 143));
@@ -134,7 +131,7 @@ wxDialog* buildAboutBox(wxWindow* owner) {
                   if (e.GetActive() && (!focus || wxGetTopLevelParent(focus) != box)) close->SetFocus();
                   e.Skip();
               }));
-    centreOnScreenWhenShown(box);
+    platform::centreOnScreenWhenShown(box);
     return box;
 }
 

@@ -14,9 +14,10 @@
 #include <wx/weakref.h>
 
 #include "platform/text.h"
+#include "platform/wx/fonts.h"
+#include "platform/wx/placement.h"
 #include "platform/wx/typed_ahead.h"
 #include "shell/wx/guard.h"
-#include "shell/wx/placement.h"
 #include "shell/wx/resources.h"
 
 namespace korvalin::shell {
@@ -25,21 +26,14 @@ namespace {
 
 wxString fromOem(std::string_view oem) { return wxString::FromUTF8(text::cp850ToUtf8(oem)); }
 
-const wxFont& lineFont() {
-    // Shared, as the kit's font cache shares a font of the same attributes.
-    static wxFont font = [] {
-        wxFont f(wxFontInfo(wxSize(0, 15)).FaceName("Arial").Family(wxFONTFAMILY_SWISS));
-        f.SetNumericWeight(550);
-        return f;
-    }();
-    return font;
-}
+const wxFont& lineFont() { return platform::kitFont({"Arial", 15, 550}); }
 
 class BusyDialog final : public wxDialog {
 public:
     BusyDialog(wxWindow* owner, std::string_view oemText)
-        : wxDialog(owner, wxID_ANY, kBusyTitle, wxDefaultPosition, wxSize(485, 80),
+        : wxDialog(owner, wxID_ANY, kBusyTitle, wxDefaultPosition, wxDefaultSize,
                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
+        SetClientSize(485, 80);
         SetName("oDlgHabla");
         SetBackgroundColour(*wxWHITE);
         SetIcon(loadIcon(1004));
@@ -140,7 +134,7 @@ std::unique_ptr<platform::BusyWindowView> WxBusyWindows::open(std::string_view o
     auto* dialog = new BusyDialog(mainWindow(), oemText);
     wxWeakRef<BusyDialog> alive(dialog);
     platform::DOEVENTS();
-    centreOnScreenWhenShown(dialog);
+    platform::centreOnScreenWhenShown(dialog);
     // Shown without taking the activation: the window the operation runs from stays the
     // active one, which owns the operation's boxes.
     dialog->ShowWithoutActivating();

@@ -1,45 +1,25 @@
 #include "shell/wx/resources.h"
 
-#include <map>
-
-#include <wx/image.h>
 #include <wx/bitmap.h>
-#include <wx/log.h>
+#include <wx/image.h>
 
-#include "platform/file_system.h"
+#include "platform/wx/pictures.h"
 #include "shell/internal_failure.h"
 
 namespace korvalin::shell {
 
 namespace {
 
-std::string folderOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 const wxImage& image(int id) {
-    static std::map<int, wxImage> cache;
-    auto it = cache.find(id);
-    if (it != cache.end()) return it->second;
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-    std::string file = resourceFolder() + "/" + std::to_string(id) + ".png";
-    wxImage img;
-    {
-        wxLogNull quiet;  // a missing picture is reported below, not in a kit log window
-        img.LoadFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
-    }
-    if (!img.IsOk()) throw InternalError("Recurso " + std::to_string(id) + " n\xE3o encontrado: " + file);
-    return cache.emplace(id, std::move(img)).first->second;
+    const wxImage& img = platform::picture(std::to_string(id));
+    if (!img.IsOk())
+        throw InternalError("Recurso " + std::to_string(id) + " n\xE3o encontrado: " + platform::picturePath(std::to_string(id)));
+    return img;
 }
 
 }  // namespace
 
-std::string resourceFolder() {
-    std::string beside = folderOf(platform::programPath()) + "/resources";
-    if (platform::isFolder(beside)) return beside;
-    return KORVALIN_RESOURCE_DIR;
-}
+std::string resourceFolder() { return platform::pictureFolder(); }
 
 wxBitmap loadBitmap(int id) { return wxBitmap(image(id)); }
 

@@ -1,7 +1,5 @@
 #include "weighing/wx/test_dialog.h"
 
-#include <map>
-
 #include <gtk/gtk.h>
 
 #include <wx/app.h>
@@ -15,6 +13,8 @@
 
 #include "platform/cp1252_literal.h"
 #include "platform/text.h"
+#include "platform/wx/fonts.h"
+#include "platform/wx/placement.h"
 #include "shell/wx/guard.h"
 #include "shell/wx/resources.h"
 
@@ -26,17 +26,9 @@ namespace {
 
 wxString ansi(std::string_view s) { return wxString::FromUTF8(text::cp1252ToUtf8(s)); }
 
-// Arial at a character height in pixels, shared by every opening. (The kit's own font
-// list keys fonts by point size and loses a pixel height.) The system asks for the OEM
-// character set; here every control draws Unicode, so the set has no meaning.
-const wxFont& cachedFont(int pixelHeight) {
-    static std::map<int, wxFont> fonts;
-    auto it = fonts.find(pixelHeight);
-    if (it == fonts.end())
-        it = fonts.emplace(pixelHeight, wxFont(wxFontInfo(wxSize(0, pixelHeight)).FaceName("Arial")))
-                 .first;
-    return it->second;
-}
+// Arial at a character height in pixels. The system asks for the OEM character set; here
+// every control draws Unicode, so the set has no meaning.
+const wxFont& cachedFont(int pixelHeight) { return platform::kitFont({"Arial", pixelHeight}); }
 
 // A label is as large as its text in its own font, at the place the layout gives.
 void fitLabel(wxStaticText* label) {
@@ -161,7 +153,7 @@ TestDialog::TestDialog(wxWindow* parent, TestDialogServices services)
              e.Skip();
          }));
 
-    Centre(wxBOTH);
+    platform::centreOnScreenWhenShown(this);
 }
 
 void TestDialog::onPick(int index) {

@@ -20,11 +20,13 @@
 #include "platform/cp1252_literal.h"
 #include "platform/table/table.h"
 #include "platform/text.h"
+#include "platform/wx/fonts.h"
 #include "registry/scale_record.h"
 #include "registry/scale_table.h"
 #include "support/fakes.h"
 #include "support/temp_folder.h"
 #include "support/wx/gui_driver.h"
+#include "support/wx/window_place.h"
 
 namespace korvalin::registry {
 namespace {
@@ -133,6 +135,19 @@ wxButton* buttonLabelled(OpenDialog& d, const char* label) {
     return nullptr;
 }
 
+// The first opening of a run, before the window manager has told the size of its
+// borders, lands where every later one does.
+TEST_F(RegistryDialog, EveryOpeningHasItsClientSizeAndIsCentred) {
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        testing::WindowPlace place;
+        run([&](OpenDialog& d) { place = testing::settledPlace(d.dialog); });
+        EXPECT_EQ(place.client, wxSize(700, 520));
+        EXPECT_TRUE(testing::centredOnScreen(place.frame))
+            << "frame at " << place.frame.x << "," << place.frame.y << " size " << place.frame.width << "x" << place.frame.height;
+    }
+}
+
 TEST_F(RegistryDialog, LooksAsItShould) {
     run([&](OpenDialog& d) {
         EXPECT_EQ(d.dialog->GetTitle(), "Cadastrar / Alterar Medrova");
@@ -152,8 +167,7 @@ TEST_F(RegistryDialog, LooksAsItShould) {
         EXPECT_EQ(font.GetWeight(), wxFONTWEIGHT_NORMAL);
         EXPECT_EQ(font.GetStyle(), wxFONTSTYLE_NORMAL);
         EXPECT_FALSE(font.GetUnderlined() || font.GetStrikethrough());
-        // A character height of 15 pixels at the screen's resolution.
-        EXPECT_NEAR(font.GetFractionalPointSize() * wxScreenDC().GetPPI().y / 72.0, 15.0, 0.01);
+        EXPECT_EQ(font, platform::kitFont({"Courier New", 15}));
 
         // One column per field, in the table's order, headed by the stored names.
         table::WorkArea& a = area();

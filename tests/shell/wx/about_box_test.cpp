@@ -13,10 +13,13 @@
 #include <wx/uiaction.h>
 
 #include "platform/text.h"
+#include "platform/wx/fonts.h"
 #include "shell/about_texts.h"
 #include "shell/identity.h"
 #include "shell/wx/main_window.h"
+#include "support/wx/glyph_ink.h"
 #include "support/wx/gui_driver.h"
+#include "support/wx/window_place.h"
 
 namespace korvalin::shell {
 namespace {
@@ -65,7 +68,7 @@ TEST(AboutBox, TwelveControlsWithTheirTextsAndPlaces) {
         wxWindow* w = c[static_cast<size_t>(i) + 1];
         EXPECT_EQ(ansi(w->GetLabel()), lines[i].first) << "control " << i + 2;
         EXPECT_EQ(w->GetPosition(), wxPoint(20, lines[i].second)) << "control " << i + 2;
-        EXPECT_EQ(w->GetFont().GetPixelSize().GetHeight(), 13) << "control " << i + 2;
+        EXPECT_EQ(w->GetFont(), platform::kitFont({"Arial", 13, 0, i == 4})) << "control " << i + 2;
     }
     EXPECT_TRUE(dynamic_cast<wxHyperlinkCtrlBase*>(c[5]));
     EXPECT_THAT(ansi(c[1]->GetLabel()), ::testing::StartsWith("Quenmar Inform\xE1tica - "));
@@ -93,17 +96,34 @@ TEST(AboutBox, TwelveControlsWithTheirTextsAndPlaces) {
     box->Destroy();
 }
 
-TEST(AboutBox, CentredOnTheScreen) {
+// The first opening of a run, before the window manager has told the size of its
+// borders, has the size and place of every later one.
+TEST(AboutBox, EveryOpeningHasItsClientSizeAndIsCentred) {
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        wxDialog* box = buildAboutBox(nullptr);
+        testing::WindowPlace place;
+        runModal(box, [&] {
+            place = testing::settledPlace(box);
+            box->EndModal(wxID_OK);
+        });
+        box->Destroy();
+        pumpFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(place.client, wxSize(600, 350));
+        EXPECT_TRUE(testing::centredOnScreen(place.frame))
+            << "frame at " << place.frame.x << "," << place.frame.y << " size " << place.frame.width << "x" << place.frame.height;
+    }
+}
+
+TEST(AboutBox, LinesAreDrawnAtACharacterHeightOfThirteenPixels) {
     wxDialog* box = buildAboutBox(nullptr);
-    wxRect where;
+    wxWindow* phone = controls(box)[4];
+    int drawn = 0;
     runModal(box, [&] {
-        where = box->GetScreenRect();
+        drawn = testing::screenInkHeight(phone->GetScreenRect());
         box->EndModal(wxID_OK);
     });
-    wxRect screen = wxDisplay(0u).GetGeometry();
-    EXPECT_NEAR(where.GetWidth(), 600, 2);
-    EXPECT_NEAR(where.x + where.width / 2, screen.width / 2, 12);
-    EXPECT_NEAR(where.y + where.height / 2, screen.height / 2, 40);
+    EXPECT_NEAR(drawn, testing::referenceInkHeight("Arial", 13, 0, phone->GetLabel().utf8_string()), 1);
     box->Destroy();
 }
 

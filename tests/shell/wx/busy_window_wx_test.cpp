@@ -8,9 +8,12 @@
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
+#include "platform/wx/fonts.h"
 #include "platform/wx/wx_services.h"
 #include "shell/busy_window.h"
+#include "support/wx/glyph_ink.h"
 #include "support/wx/gui_driver.h"
+#include "support/wx/window_place.h"
 #include "support/wx/screen_pixels.h"
 
 namespace korvalin::shell {
@@ -74,10 +77,7 @@ TEST_F(BusyWindowReal, OpensAsBuiltAndShowsItsTextWithoutFurtherMessages) {
     EXPECT_EQ(line->GetName(), "oTimHabla");
     EXPECT_EQ(line->GetLabel(), "Aguarde em processamento....");
     EXPECT_EQ(line->GetPosition(), wxPoint(45, 20));
-    // The toolkit keeps font sizes in points, so 15 px may come back as 14.
-    EXPECT_NEAR(line->GetFont().GetPixelSize().GetHeight(), 15, 1);
-    EXPECT_EQ(line->GetFont().GetFaceName(), "Arial");
-    EXPECT_EQ(line->GetFont().GetNumericWeight(), 550);
+    EXPECT_EQ(line->GetFont(), platform::kitFont({"Arial", 15, 550}));
     EXPECT_EQ(line->GetSize().GetWidth(), line->GetTextExtent(line->GetLabel()).GetWidth() + 2);
 
     ASSERT_TRUE(pumpUntil([&] { return d->IsShownOnScreen(); }));
@@ -87,6 +87,9 @@ TEST_F(BusyWindowReal, OpensAsBuiltAndShowsItsTextWithoutFurtherMessages) {
     EXPECT_NEAR(where.width, 485, 2);
     EXPECT_NEAR(where.x + where.width / 2, screen.width / 2, 12);
     EXPECT_NEAR(where.y + where.height / 2, screen.height / 2, 40);
+    EXPECT_NEAR(testing::screenInkHeight(line->GetScreenRect()),
+                testing::referenceInkHeight("Arial", 15, 550, "Aguarde em processamento...."), 1)
+        << "drawn at a character height of 15 pixels";
 
     // A short text, then a long one: the long one must be on screen at once, though the
     // operation lets no message run after setting it (it sleeps).
@@ -106,6 +109,24 @@ TEST_F(BusyWindowReal, OpensAsBuiltAndShowsItsTextWithoutFurtherMessages) {
     EXPECT_FALSE(busyDialog());
     FIM_RUN(ODLGHABLA);  // twice: nothing
     HW_ATUALIZA_DIALOGO(ODLGHABLA, "after");
+}
+
+// The first opening of a run, before the window manager has told the size of its
+// borders, has the size and place of every later one.
+TEST_F(BusyWindowReal, EveryOpeningHasItsClientSizeAndIsCentred) {
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        BusyHandle ODLGHABLA;
+        MSGRUN(ODLGHABLA);
+        wxDialog* d = busyDialog();
+        ASSERT_TRUE(d);
+        testing::WindowPlace place = testing::settledPlace(d);
+        FIM_RUN(ODLGHABLA);
+        pumpFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(place.client, wxSize(485, 80));
+        EXPECT_TRUE(testing::centredOnScreen(place.frame))
+            << "frame at " << place.frame.x << "," << place.frame.y << " size " << place.frame.width << "x" << place.frame.height;
+    }
 }
 
 TEST_F(BusyWindowReal, TheLineIsDrawnFromCodePage850) {

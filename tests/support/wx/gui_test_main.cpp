@@ -5,10 +5,13 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "support/wx/kit_warnings.h"
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleMock(&argc, argv);
     // Listing the tests needs no display.
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    korvalin::testing::keepKitWarnings();
     wxApp::SetInstance(new wxApp());
     if (!wxEntryStart(argc, argv)) return 2;
     wxTheApp->CallOnInit();

@@ -60,4 +60,21 @@ std::vector<bool> darkPixelsAt(int x, int y, int width, int height) {
     return out;
 }
 
+std::vector<std::uint32_t> screenPixels(int x, int y, int width, int height) {
+    std::vector<std::uint32_t> out;
+    if (width <= 0 || height <= 0) return out;
+    if (GdkDisplay* own = gdk_display_get_default()) gdk_display_sync(own);
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return out;
+    if (XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                                static_cast<unsigned>(height), AllPlanes, ZPixmap)) {
+        out.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        for (int yy = 0; yy < height; ++yy)
+            for (int xx = 0; xx < width; ++xx) out.push_back(static_cast<std::uint32_t>(XGetPixel(img, xx, yy) & 0xFFFFFF));
+        XDestroyImage(img);
+    }
+    XCloseDisplay(d);
+    return out;
+}
+
 }  // namespace korvalin::testing

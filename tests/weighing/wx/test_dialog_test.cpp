@@ -15,9 +15,12 @@
 #include <wx/uiaction.h>
 
 #include "platform/cp1252_literal.h"
+#include "platform/wx/fonts.h"
 #include "support/fakes.h"
 #include "support/sample_scale.h"
+#include "support/wx/glyph_ink.h"
 #include "support/wx/gui_driver.h"
+#include "support/wx/window_place.h"
 
 namespace korvalin::weighing {
 namespace {
@@ -152,7 +155,7 @@ TEST_F(TestDialogWindow, OpensWithTheLayoutOfTheSystem) {
         if (e.tooltip) {
             EXPECT_EQ(w->GetToolTipText(), e.tooltip);
         }
-        EXPECT_EQ(w->GetFont(), wxFont(wxFontInfo(wxSize(0, e.fontPixels)).FaceName("Arial")));
+        EXPECT_EQ(w->GetFont(), platform::kitFont({"Arial", e.fontPixels}));
     }
 
     EXPECT_FALSE(dialog->weighButton()->IsEnabled());
@@ -166,6 +169,37 @@ TEST_F(TestDialogWindow, OpensWithTheLayoutOfTheSystem) {
     for (unsigned k = 0; k < 3; ++k) EXPECT_EQ(list->GetString(k), shown(world.marcas[k]));
     EXPECT_EQ(focus(), list);
     EXPECT_THAT(world.seeks, IsEmpty());
+}
+
+// The first opening of a run, before the window manager has told the size of its
+// borders, has the size and place of every later one.
+TEST_F(TestDialogWindow, EveryOpeningHasItsClientSizeAndIsCentred) {
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        open();
+        korvalin::testing::WindowPlace place = korvalin::testing::settledPlace(dialog);
+        dialog->Destroy();
+        dialog = nullptr;
+        pumpFor(50ms);
+        EXPECT_EQ(place.client, wxSize(530, 235));
+        EXPECT_TRUE(korvalin::testing::centredOnScreen(place.frame))
+            << "frame at " << place.frame.x << "," << place.frame.y << " size " << place.frame.width << "x" << place.frame.height;
+    }
+}
+
+// "Peso.:" at 28 pixels has a capital P of about 20 pixels, not the 17 of a font whose
+// whole line fits 28 pixels.
+TEST_F(TestDialogWindow, LabelsAreDrawnAtTheCharacterHeightsOfTheSystem) {
+    open();
+    const std::pair<const char*, int> labels[] = {{"LPESO", 28}, {"LMEDROVA", 12}};
+    for (auto [name, height] : labels) {
+        SCOPED_TRACE(name);
+        wxWindow* label = wxWindow::FindWindowByName(name, dialog);
+        ASSERT_TRUE(label);
+        int drawn = korvalin::testing::screenInkHeight(label->GetScreenRect());
+        int expected = korvalin::testing::referenceInkHeight("Arial", height, 0, label->GetLabel().utf8_string());
+        EXPECT_NEAR(drawn, expected, 1);
+    }
 }
 
 TEST_F(TestDialogWindow, ArrowKeysPickEveryItemReachedWithItsStoredBytes) {

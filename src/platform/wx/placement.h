@@ -5,8 +5,11 @@
 
 class wxTopLevelWindow;
 
-namespace korvalin::shell {
+namespace korvalin::platform {
 
+// Centres the window's frame (title bar and borders included) on the screen when it is
+// shown, and again when the frame's size changes: the window manager tells the size of
+// its borders only once the first window of the program is on screen.
 void centreOnScreenWhenShown(wxTopLevelWindow* window);
 
-}  // namespace korvalin::shell
+}  // namespace korvalin::platform
