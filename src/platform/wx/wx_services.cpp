@@ -6,19 +6,13 @@
 #include <wx/utils.h>
 
 #include "platform/text.h"
+#include "platform/wx/active_window.h"
+#include "platform/wx/kit_text.h"
 #include "platform/wx/message_dialog.h"
 
 namespace korvalin::platform {
 
 namespace {
-
-wxString fromAnsi(std::string_view s) { return wxString::FromUTF8(text::cp1252ToUtf8(s)); }
-
-wxWindow* activeWindow() {
-    wxWindow* w = wxGetActiveWindow();
-    if (w) return wxGetTopLevelParent(w);
-    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-}
 
 int show(std::string_view text, std::string_view title, long style) {
     MessageDialog box(activeWindow(), fromAnsi(text), fromAnsi(title), style);

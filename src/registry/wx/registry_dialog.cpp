@@ -17,8 +17,10 @@
 #include "platform/cp1252_literal.h"
 #include "platform/table/table.h"
 #include "platform/text.h"
+#include "platform/wx/active_window.h"
 #include "platform/wx/fonts.h"
 #include "platform/wx/gtk_workarounds.h"
+#include "platform/wx/kit_text.h"
 #include "platform/wx/placement.h"
 #include "registry/registry.h"
 #include "shell/internal_failure.h"
@@ -28,11 +30,10 @@
 namespace korvalin::registry {
 
 namespace table = platform::table;
+using platform::fromAnsi;
 using shell::guarded;
 
 namespace {
-
-wxString fromAnsi(std::string_view s) { return wxString::FromUTF8(text::cp1252ToUtf8(s)); }
 
 std::string toUtf8(const wxString& s) {
     wxScopedCharBuffer b = s.utf8_str();
@@ -512,12 +513,6 @@ private:
     RegistryGrid* BROWSE_1 = nullptr;
 };
 
-wxWindow* activeWindow() {
-    wxWindow* w = wxGetActiveWindow();
-    if (w) return wxGetTopLevelParent(w);
-    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-}
-
 }  // namespace
 
 std::function<void()>& aboutBox() {
@@ -535,7 +530,7 @@ void PESQ_MDV(std::string_view /*cMode*/) {
     } catch (const table::TableError& e) {
         shell::internalFailure(e.what());
     }
-    RegistryDialog ODLG(activeWindow(), *area, OFONT);
+    RegistryDialog ODLG(platform::activeWindow(), *area, OFONT);
     ODLG.ShowModal();
     ODLG.acceptOpenEdit();
 }

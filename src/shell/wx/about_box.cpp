@@ -12,7 +12,9 @@
 
 #include "platform/cp1252_literal.h"
 #include "platform/text.h"
+#include "platform/wx/active_window.h"
 #include "platform/wx/fonts.h"
+#include "platform/wx/kit_text.h"
 #include "platform/wx/placement.h"
 #include "shell/about_texts.h"
 #include "shell/wx/guard.h"
@@ -20,11 +22,11 @@
 
 namespace korvalin::shell {
 
+using platform::fromAnsi;
+
 using namespace korvalin::literals;
 
 namespace {
-
-wxString fromAnsi(std::string_view s) { return wxString::FromUTF8(text::cp1252ToUtf8(s)); }
 
 const wxFont& dialogFont() { return platform::kitFont({"Arial", 13}); }
 
@@ -40,11 +42,6 @@ public:
     using wxGenericHyperlinkCtrl::wxGenericHyperlinkCtrl;
     bool AcceptsFocusFromKeyboard() const override { return false; }
 };
-
-wxWindow* activeWindow() {
-    if (wxWindow* w = wxGetActiveWindow()) return wxGetTopLevelParent(w);
-    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-}
 
 }  // namespace
 
@@ -136,7 +133,7 @@ wxDialog* buildAboutBox(wxWindow* owner) {
 }
 
 void SOBRE() {
-    wxDialog* box = buildAboutBox(activeWindow());
+    wxDialog* box = buildAboutBox(platform::activeWindow());
     box->ShowModal();
     box->Destroy();
 }

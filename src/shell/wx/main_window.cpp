@@ -11,6 +11,7 @@
 
 #include "platform/cp1252_literal.h"
 #include "platform/text.h"
+#include "platform/wx/kit_text.h"
 #include "shell/exit.h"
 #include "shell/identity.h"
 #include "shell/wx/guard.h"
@@ -18,11 +19,11 @@
 
 namespace korvalin::shell {
 
+using platform::fromAnsi;
+
 using namespace korvalin::literals;
 
 namespace {
-
-wxString fromAnsi(std::string_view s) { return wxString::FromUTF8(text::cp1252ToUtf8(s)); }
 
 void run(const std::function<void()>& f) {
     if (f) f();

@@ -13,7 +13,9 @@
 
 #include "platform/cp1252_literal.h"
 #include "platform/text.h"
+#include "platform/wx/active_window.h"
 #include "platform/wx/fonts.h"
+#include "platform/wx/kit_text.h"
 #include "platform/wx/placement.h"
 #include "shell/wx/guard.h"
 #include "shell/wx/resources.h"
@@ -23,8 +25,6 @@ namespace korvalin::weighing {
 using namespace korvalin::literals;
 
 namespace {
-
-wxString ansi(std::string_view s) { return wxString::FromUTF8(text::cp1252ToUtf8(s)); }
 
 // Arial at a character height in pixels. The system asks for the OEM character set; here
 // every control draws Unicode, so the set has no meaning.
@@ -86,8 +86,8 @@ TestDialog::TestDialog(wxWindow* parent, TestDialogServices services)
     fitLabel(LPESO_);
 
     wxArrayString items;
-    for (const std::string& marca : state_.AITENS) items.Add(ansi(marca));
-    OMEDROVA_ = new wxComboBox(this, wxID_ANY, ansi(state_.WMEDROVA), wxPoint(200, 40),
+    for (const std::string& marca : state_.AITENS) items.Add(platform::fromAnsi(marca));
+    OMEDROVA_ = new wxComboBox(this, wxID_ANY, platform::fromAnsi(state_.WMEDROVA), wxPoint(200, 40),
                                wxSize(300, 22), items, wxCB_DROPDOWN | wxTE_PROCESS_ENTER,
                                wxDefaultValidator, "oMEDROVA");
     arrowTakesNoFocus(OMEDROVA_->GetHandle(), nullptr);
@@ -175,7 +175,7 @@ void TestDialog::showPick() {
         OMEDROVA_->SetSelection(pickedIndex_);
     } else {
         OMEDROVA_->SetSelection(wxNOT_FOUND);
-        OMEDROVA_->ChangeValue(ansi(state_.WMEDROVA));
+        OMEDROVA_->ChangeValue(platform::fromAnsi(state_.WMEDROVA));
     }
 }
 
@@ -204,10 +204,7 @@ void TestDialog::onCloseRequest(wxCloseEvent& event) {
 }
 
 void INICIA_TESTE(TestDialogServices services) {
-    wxWindow* owner = wxGetActiveWindow();
-    if (owner) owner = wxGetTopLevelParent(owner);
-    if (!owner && wxTheApp) owner = wxTheApp->GetTopWindow();
-    TestDialog dialog(owner, std::move(services));
+    TestDialog dialog(platform::activeWindow(), std::move(services));
     dialog.ShowModal();
 }
 
