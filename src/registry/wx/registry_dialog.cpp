@@ -23,6 +23,7 @@
 #include "platform/wx/kit_text.h"
 #include "platform/wx/placement.h"
 #include "registry/registry.h"
+#include "registry/scale_table.h"
 #include "shell/internal_failure.h"
 #include "shell/wx/guard.h"
 #include "shell/wx/resources.h"
@@ -523,9 +524,9 @@ std::function<void()>& aboutBox() {
 void PESQ_MDV(std::string_view /*cMode*/) {
     // Balloon tooltips: GTK draws every tooltip as a balloon.
     const wxFont& OFONT = dialogFont();
-    table::WorkArea* area = table::select("MEDROVA");
-    if (!area) shell::internalFailure("Tabela MEDROVA n\xE3o est\xE1 aberta");
+    table::WorkArea* area = nullptr;
     try {
+        area = &scaleTable();
         area->goTop();
     } catch (const table::TableError& e) {
         shell::internalFailure(e.what());
