@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +113,11 @@ TEST_F(WaylandDesktop, TheMainWindowIsOnTheXDisplayAndAHeldEscEndsACapture) {
     long main = 0;
     ASSERT_TRUE(eventually([&] { return (main = shownWindowTitled(kTitle)) != 0; }))
         << "the main window on the X display";
+    // The tool strip is where the click below expects it once the window is maximised.
+    ASSERT_TRUE(eventually([&] {
+        auto states = testing::windowStates(main);
+        return std::find(states.begin(), states.end(), "_NET_WM_STATE_MAXIMIZED_VERT") != states.end();
+    })) << "the main window maximised";
     std::this_thread::sleep_for(500ms);
 
     // The fourth tool button (x 243 to 323, just below the menu bar) starts the capture.
