@@ -38,6 +38,7 @@ using namespace std::chrono_literals;
 using namespace korvalin::literals;
 using korvalin::testing::pumpFor;
 using korvalin::testing::pumpUntil;
+using korvalin::testing::shownTopLevel;
 
 const std::string kBoxTitle = "Aviso do sistema";
 const std::string kDialogTitle = "Busca de Peso Eletronico";
@@ -149,11 +150,7 @@ protected:
             if (d->IsModal()) d->EndModal(wxID_CANCEL);
         });
         wxTheApp->CallAfter([&] {
-            pumpUntil([&] {
-                for (wxWindow* w : wxTopLevelWindows)
-                    if ((d = dynamic_cast<TestDialog*>(w)) && d->IsShownOnScreen()) return true;
-                return false;
-            });
+            d = shownTopLevel<TestDialog>();
             if (!d) return;
             pumpFor(300ms);
             wxUIActionSimulator sim;

@@ -30,6 +30,7 @@ using namespace korvalin::literals;
 using korvalin::testing::FakeServices;
 using korvalin::testing::pumpFor;
 using korvalin::testing::pumpUntil;
+using korvalin::testing::shownTopLevel;
 using korvalin::testing::ShownBox;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -354,12 +355,7 @@ TEST_F(TestDialogWindow, CloseButtonClosesTheDialog) {
 void runModal(World& world, std::function<void(TestDialog&)> script) {
     bool ran = false;
     wxTheApp->CallAfter([&] {
-        TestDialog* d = nullptr;
-        pumpUntil([&] {
-            for (wxWindow* w : wxTopLevelWindows)
-                if ((d = dynamic_cast<TestDialog*>(w)) && d->IsShownOnScreen()) return true;
-            return false;
-        });
+        TestDialog* d = shownTopLevel<TestDialog>();
         ASSERT_TRUE(d);
         pumpFor(300ms);
         script(*d);

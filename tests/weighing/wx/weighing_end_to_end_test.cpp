@@ -38,6 +38,7 @@ namespace {
 using namespace std::chrono_literals;
 using korvalin::testing::pumpFor;
 using korvalin::testing::pumpUntil;
+using korvalin::testing::shownTopLevel;
 
 // The simulator on a new pseudo-terminal, stopped at the end of the test.
 class SimulatedScale {
@@ -108,12 +109,7 @@ TEST(WeighingEndToEnd, PickTheShippedModelPressBuscaPesoSeeTheWeight) {
     wxUIActionSimulator sim;
     std::string shownWeight;
     wxTheApp->CallAfter([&] {
-        TestDialog* d = nullptr;
-        pumpUntil([&] {
-            for (wxWindow* w : wxTopLevelWindows)
-                if ((d = dynamic_cast<TestDialog*>(w)) && d->IsShownOnScreen()) return true;
-            return false;
-        });
+        TestDialog* d = shownTopLevel<TestDialog>();
         if (!d) return;
         pumpFor(300ms);
         const wxString wanted = "INDICADOR PADRAO MARCADOR D";
