@@ -1,12 +1,12 @@
 #include "shell/fatal_signals.h"
 
 #include <csignal>
-#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "shell/internal_failure.h"
+#include "support/file_contents.h"
 #include "support/temp_folder.h"
 
 namespace korvalin::shell {
@@ -14,11 +14,6 @@ namespace {
 
 using testing::CurrentFolder;
 using testing::TempFolder;
-
-std::string read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // error.log as every internal failure leaves it, with the date in place.
 ::testing::Matcher<std::string> errorLogOf(const std::string& description) {
@@ -58,13 +53,13 @@ TEST(FatalSignalsDeathTest, EachFatalSignalLeavesTheErrorLogOfAnInternalFailure)
                 std::raise(c.signal);
             },
             ::testing::ExitedWithCode(1), "");
-        EXPECT_THAT(read(dir / "error.log"), errorLogOf(c.description));
+        EXPECT_THAT(testing::fileContents(dir / "error.log"), errorLogOf(c.description));
     }
     // The frame is the one an exception leaves.
     TempFolder dir;
     CurrentFolder cd(dir.path());
     EXPECT_EXIT(internalFailure("Falha de teste"), ::testing::ExitedWithCode(1), "");
-    EXPECT_THAT(read(dir / "error.log"), errorLogOf("Falha de teste"));
+    EXPECT_THAT(testing::fileContents(dir / "error.log"), errorLogOf("Falha de teste"));
 }
 
 TEST(FatalSignalsDeathTest, AStackOverflowIsCaughtOnTheHandlersOwnStack) {
@@ -77,7 +72,7 @@ TEST(FatalSignalsDeathTest, AStackOverflowIsCaughtOnTheHandlersOwnStack) {
             overflowTheStack(0);
         },
         ::testing::ExitedWithCode(1), "");
-    EXPECT_THAT(read(dir / "error.log"), ::testing::HasSubstr("Sinal SIGSEGV"));
+    EXPECT_THAT(testing::fileContents(dir / "error.log"), ::testing::HasSubstr("Sinal SIGSEGV"));
 }
 
 TEST(FatalSignalsDeathTest, AnErrorLogThatCannotBeWrittenGoesToStandardErrorInUtf8) {

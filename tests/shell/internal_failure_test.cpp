@@ -1,6 +1,5 @@
 #include "shell/internal_failure.h"
 
-#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+#include "support/file_contents.h"
 #include "support/temp_folder.h"
 
 namespace korvalin::shell {
@@ -20,17 +20,12 @@ using testing::TempFolder;
 // An exception leaving a noexcept function, as one leaving a C callback would.
 void callThroughNoexcept() noexcept { throwEscaped(); }
 
-std::string read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST(InternalFailure, WritesErrorLogReplacingTheOldOneAndEndsWithOne) {
     TempFolder dir;
     CurrentFolder cd(dir.path());
     dir.write("error.log", std::string(5000, 'z'));
     EXPECT_EXIT(internalFailure("Falha de teste"), ::testing::ExitedWithCode(1), "");
-    std::string log = read(dir / "error.log");
+    std::string log = testing::fileContents(dir / "error.log");
     EXPECT_THAT(log, ::testing::HasSubstr("Descri\xE7\xE3o.: Falha de teste\r\n"));
     EXPECT_THAT(log, ::testing::HasSubstr("Korvalin - Vs. 1.0004"));
     EXPECT_EQ(log.find('z'), std::string::npos);
@@ -60,7 +55,7 @@ TEST(InternalFailure, AnUncaughtExceptionEndsThroughTheTerminateHandler) {
             callThroughNoexcept();
         },
         ::testing::ExitedWithCode(1), "");
-    EXPECT_THAT(read(dir / "error.log"), ::testing::HasSubstr("escaped"));
+    EXPECT_THAT(testing::fileContents(dir / "error.log"), ::testing::HasSubstr("escaped"));
 }
 
 
@@ -73,7 +68,7 @@ TEST(InternalFailure, ErrorLogDoesNotFollowALinkAndFallsBackToStandardError) {
     ASSERT_EQ(::symlink(victim.c_str(), (dir / "error.log").c_str()), 0);
     EXPECT_EXIT(internalFailure("Falha de teste"), ::testing::ExitedWithCode(1),
                 "Erro interno do sistema Korvalin - Vs\\. 1\\.0004.*Descri\xC3\xA7\xC3\xA3o\\.: Falha de teste");
-    EXPECT_EQ(read(victim), "precious");
+    EXPECT_EQ(testing::fileContents(victim), "precious");
     struct stat st;
     ASSERT_EQ(::lstat((dir / "error.log").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -121,7 +116,7 @@ TEST(InternalFailure, AFailureTheUserCanMendIsSaidOnStandardErrorToo) {
     CurrentFolder cd(dir.path());
     EXPECT_EXIT(internalFailure("Nenhuma tela X dispon\xEDvel", FailureNotice::LogAndStandardError),
                 ::testing::ExitedWithCode(1), "^Nenhuma tela X dispon\xC3\xADvel\n$");
-    EXPECT_THAT(read(dir / "error.log"), ::testing::HasSubstr("Descri\xE7\xE3o.: Nenhuma tela X dispon\xEDvel\r\n"));
+    EXPECT_THAT(testing::fileContents(dir / "error.log"), ::testing::HasSubstr("Descri\xE7\xE3o.: Nenhuma tela X dispon\xEDvel\r\n"));
 }
 
 }  // namespace

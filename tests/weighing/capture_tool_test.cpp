@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 
 #include <deque>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 
 #include "support/fake_sercomm.h"
 #include "support/fakes.h"
+#include "support/file_contents.h"
 #include "support/temp_folder.h"
 
 namespace korvalin::weighing {
@@ -19,13 +18,6 @@ namespace {
 
 using testing::FakeSerComm;
 using testing::FakeServices;
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool exists(const std::string& path) {
     struct stat st {};
@@ -69,8 +61,8 @@ struct CaptureRun {
         };
         BUSCA_BUFFER();
     }
-    std::string peso() const { return contents(folder / "peso.txt"); }
-    std::string pesoAsc() const { return contents(folder / "peso_asc.txt"); }
+    std::string peso() const { return testing::fileContents(folder / "peso.txt"); }
+    std::string pesoAsc() const { return testing::fileContents(folder / "peso_asc.txt"); }
     // The busy window's lines after the one it opened with.
     std::vector<std::string> busyTexts() const {
         const auto& texts = fx.busyWindows.windows.at(0)->texts;
@@ -211,7 +203,7 @@ TEST(Fwriteline, AnInvalidHandleWritesNothing) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     FWRITELINE(fileno(f), std::string("A\0B", 3));
     std::fclose(f);
-    EXPECT_EQ(contents(path), std::string("A\0B\r\n", 5));
+    EXPECT_EQ(testing::fileContents(path), std::string("A\0B\r\n", 5));
 }
 
 }  // namespace

@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/table/file_replace.h"
+#include "support/file_contents.h"
 #include "support/file_identity.h"
 #include "support/temp_folder.h"
 
@@ -20,13 +19,6 @@ namespace fs = std::filesystem;
 using testing::FileIdentity;
 using testing::identityOf;
 using testing::TempFolder;
-
-std::string contentOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -48,7 +40,7 @@ TEST(FileReplace, ALinkStaysALinkAndTheFileItLeadsToGetsTheContent) {
     fs::create_symlink("../shared/F", tmp / "work/F");
     replaceContent(osFileSystem(), tmp / "work/F", bytes("new"));
     EXPECT_TRUE(fs::is_symlink(tmp / "work/F"));
-    EXPECT_EQ(contentOf(tmp / "shared/F"), "new");
+    EXPECT_EQ(testing::fileContents(tmp / "shared/F"), "new");
     EXPECT_EQ(entries(tmp / "work"), std::vector<std::string>{"F"});
     EXPECT_EQ(entries(tmp / "shared"), std::vector<std::string>{"F"});
 }
@@ -69,7 +61,7 @@ TEST(FileReplace, ModeOwnerGroupAndExtendedAttributesAreKept) {
 
     replaceContent(osFileSystem(), f, bytes("new"));
     FileIdentity after = identityOf(f);
-    EXPECT_EQ(contentOf(f), "new");
+    EXPECT_EQ(testing::fileContents(f), "new");
     EXPECT_NE(after.inode, before.inode) << "the crash-safe way makes a new file";
     EXPECT_EQ(after.mode, 0640u);
     EXPECT_EQ(after.attributes, before.attributes);
@@ -82,7 +74,7 @@ TEST(FileReplace, ANewFileTakesTheModeThatNewFilesGet) {
     mode_t mask = ::umask(027);
     replaceContent(osFileSystem(), tmp / "F", bytes("made"));
     ::umask(mask);
-    EXPECT_EQ(contentOf(tmp / "F"), "made");
+    EXPECT_EQ(testing::fileContents(tmp / "F"), "made");
     EXPECT_EQ(identityOf(tmp / "F").mode, 0640u);
 }
 
@@ -101,8 +93,8 @@ TEST(FileReplace, AFolderThatRefusesNewFilesGetsTheContentInPlace) {
         return 0;
     });
     ASSERT_EQ(code, 0);
-    EXPECT_EQ(contentOf(f), "four");
-    EXPECT_EQ(contentOf(g), "a longer one");
+    EXPECT_EQ(testing::fileContents(f), "four");
+    EXPECT_EQ(testing::fileContents(g), "a longer one");
     EXPECT_EQ(identityOf(f).inode, inode);
     EXPECT_EQ(entries(tmp / "ro"), (std::vector<std::string>{"F", "G"}));
 }
@@ -124,7 +116,7 @@ TEST(FileReplace, WithoutAFolderToWriteAReadOnlyOrMissingFileStillFails) {
         return kindOf(f) | kindOf(tmp / "ro/NEW") << 1;
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(contentOf(f), "old");
+    EXPECT_EQ(testing::fileContents(f), "old");
     EXPECT_EQ(entries(tmp / "ro"), std::vector<std::string>{"F"});
 }
 

@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
 
+#include "support/file_contents.h"
 #include "support/program_process.h"
 #include "support/temp_folder.h"
 #include "support/wx/x11_probe.h"
@@ -72,11 +72,6 @@ private:
     std::string socket_;
     pid_t pid_ = -1;
 };
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 void xdotool(const std::string& args) {
     ASSERT_EQ(std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()), 0) << args;
@@ -141,8 +136,8 @@ TEST_F(WaylandDesktop, WithoutAnXDisplayTheProgramSaysSoAndEndsWithOne) {
     s.standardError = dir_ / "stderr";
     ProgramProcess program(s);
     EXPECT_EQ(program.wait(), std::optional<int>(1));
-    EXPECT_THAT(contents(dir_ / "stderr"), ::testing::HasSubstr("Nenhuma tela X dispon\xC3\xADvel"));
-    EXPECT_THAT(contents(dir_ / "error.log"),
+    EXPECT_THAT(testing::fileContents(dir_ / "stderr"), ::testing::HasSubstr("Nenhuma tela X dispon\xC3\xADvel"));
+    EXPECT_THAT(testing::fileContents(dir_ / "error.log"),
                 ::testing::HasSubstr("Descri\xE7\xE3o.: Nenhuma tela X dispon\xEDvel (DISPLAY n\xE3o definido)"));
 }
 

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -17,6 +16,7 @@
 #include "platform/wx/wx_services.h"
 #include "shell/wx/busy_window_wx.h"
 #include "shell/wx/main_window.h"
+#include "support/file_contents.h"
 #include "support/pty_pair.h"
 #include "support/temp_folder.h"
 #include "support/wx/gui_driver.h"
@@ -25,13 +25,6 @@ namespace korvalin::weighing {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool busyWindowShown() {
     for (wxWindow* w : wxTopLevelWindows)
@@ -93,7 +86,7 @@ TEST(CaptureToolOnScreen, RecordsCom1UntilEscIsHeldAndIgnoresTheMainWindowMeanwh
         std::this_thread::sleep_for(100ms);
         // ...and a reading that arrives on COM1 (the click is dispatched when it is shown).
         pty.write("ST,GS");
-        sawCapture = waitFor([&] { return contents(pesoAsc).size() >= 17 * 23; });
+        sawCapture = waitFor([&] { return testing::fileContents(pesoAsc).size() >= 17 * 23; });
         std::this_thread::sleep_for(300ms);
         xdotool("keydown Escape");
     });
@@ -106,14 +99,14 @@ TEST(CaptureToolOnScreen, RecordsCom1UntilEscIsHeldAndIgnoresTheMainWindowMeanwh
     EXPECT_TRUE(sawFiles);
     EXPECT_TRUE(sawCapture);
     EXPECT_FALSE(captureRunning());
-    EXPECT_EQ(contents(peso), "ST,GS\r\n");
+    EXPECT_EQ(testing::fileContents(peso), "ST,GS\r\n");
     std::string expectedCodes;
     const int codes[17] = {83, 84, 44, 71, 83};
     for (int i = 0; i < 17; ++i) {
         std::string code = std::to_string(codes[i]);
         expectedCodes += "posicao " + std::to_string(i + 1) + ": " + std::string(10 - code.size(), ' ') + code + "\r\n";
     }
-    EXPECT_EQ(contents(pesoAsc), expectedCodes);
+    EXPECT_EQ(testing::fileContents(pesoAsc), expectedCodes);
     testing::pumpFor(100ms);
     EXPECT_FALSE(busyWindowShown());
     EXPECT_EQ(aboutBoxes, 0);  // the click during the capture did nothing
