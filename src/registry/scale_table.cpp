@@ -32,7 +32,8 @@ void ABRE_DBF() {
     }
     table::WorkArea* area = nullptr;
     try {
-        area = &table::use(kAlias, kAlias, table::UseOptions{.exclusive = true});
+        // The eleven fields are checked as soon as the header is read, before the index.
+        area = &table::use(kAlias, kAlias, table::UseOptions{.exclusive = true, .checkFields = scaleRecordFault});
     } catch (const table::TableError& e) {
         if (e.kind() == table::Failure::InUse) {
             platform::boxes().information(kInUse, shell::kSystemNotice);
@@ -40,7 +41,6 @@ void ABRE_DBF() {
         }
         shell::internalFailure(e.what());
     }
-    if (std::optional<std::string> fault = scaleRecordFault(*area)) shell::internalFailure(*fault);
     try {
         if (!table::fileExists("MEDROVA.CDX")) area->createTag("1", "MARCA");
         area->openIndex("MEDROVA.CDX");

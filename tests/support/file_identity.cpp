@@ -56,22 +56,19 @@ bool keepsUserAttributes(const std::string& folder) {
     return kept;
 }
 
-int runWithoutFolderWrite(const std::string& folder, const std::function<int()>& work) {
-    bool root = ::geteuid() == 0;
-    if (root) {
-        // The other user must reach the folder through its parents.
-        for (fs::path p = fs::absolute(folder); p != p.root_path(); p = p.parent_path())
-            fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
-        for (const auto& e : fs::directory_iterator(folder))
-            if (::lchown(e.path().c_str(), kOtherUser, kOtherGroup) != 0) throw std::runtime_error("lchown");
-        ::chmod(folder.c_str(), 0755);
-    } else {
-        ::chmod(folder.c_str(), 0555);
-    }
+namespace {
+
+// The other user must reach the folder through its parents.
+void letOthersThrough(const std::string& folder) {
+    for (fs::path p = fs::absolute(folder); p != p.root_path(); p = p.parent_path())
+        fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
+}
+
+int childResult(bool asOtherUser, const std::function<int()>& work) {
     pid_t child = ::fork();
     if (child == 0) {
         int code = 100;
-        if (!root || (::setgroups(0, nullptr) == 0 && ::setgid(kOtherGroup) == 0 && ::setuid(kOtherUser) == 0)) {
+        if (!asOtherUser || (::setgroups(0, nullptr) == 0 && ::setgid(kOtherGroup) == 0 && ::setuid(kOtherUser) == 0)) {
             try {
                 code = work();
             } catch (...) {
@@ -82,10 +79,31 @@ int runWithoutFolderWrite(const std::string& folder, const std::function<int()>&
     }
     int status = 0;
     ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+int runAsOtherUser(const std::string& folder, const std::function<int()>& work) {
+    letOthersThrough(folder);
+    return childResult(true, work);
+}
+
+int runWithoutFolderWrite(const std::string& folder, const std::function<int()>& work) {
+    bool root = ::geteuid() == 0;
+    if (root) {
+        letOthersThrough(folder);
+        for (const auto& e : fs::directory_iterator(folder))
+            if (::lchown(e.path().c_str(), kOtherUser, kOtherGroup) != 0) throw std::runtime_error("lchown");
+        ::chmod(folder.c_str(), 0755);
+    } else {
+        ::chmod(folder.c_str(), 0555);
+    }
+    int code = childResult(root, work);
     ::chmod(folder.c_str(), 0755);
     if (root)
         for (const auto& e : fs::directory_iterator(folder)) (void)::lchown(e.path().c_str(), 0, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return code;
 }
 
 }  // namespace korvalin::testing

@@ -35,6 +35,11 @@ bool keepsUserAttributes(const std::string& folder);
 constexpr uid_t kOtherUser = 65534;
 constexpr gid_t kOtherGroup = 65534;
 
+// Runs `work` in a child process as kOtherUser (this process must be root), once the
+// folders above `folder` let other users through. Returns the child's exit code
+// (`work`'s result), or -1 when the child did not end normally.
+int runAsOtherUser(const std::string& folder, const std::function<int()>& work);
+
 // Runs `work` in a child process that may write every file of `folder` but may not
 // make, rename or remove a file in it: as root the files are given to another user and
 // the child becomes that user; any other user gets the folder made read-only. Returns

@@ -40,9 +40,14 @@ public:
         return k;
     }
     void writeAt(std::uint64_t offset, const void* in, std::size_t n) override {
-        fs_.step("write");
-        if (data_->size() < offset + n) data_->resize(offset + n, 0);
-        std::memcpy(data_->data() + offset, in, n);
+        try {
+            fs_.step("write");
+        } catch (const IoError&) {
+            if (fs_.operations == fs_.failFrom) land(offset, in, std::min(n, fs_.tornBytes));
+            throw;
+        }
+        fs_.writeSizes[fs_.operations] = n;
+        land(offset, in, n);
     }
     void truncate(std::uint64_t size) override {
         fs_.step("truncate");
@@ -58,6 +63,12 @@ public:
     }
 
 private:
+    void land(std::uint64_t offset, const void* in, std::size_t n) {
+        if (n == 0) return;
+        if (data_->size() < offset + n) data_->resize(offset + n, 0);
+        std::memcpy(data_->data() + offset, in, n);
+    }
+
     MemoryFileSystem& fs_;
     std::shared_ptr<MemoryFileSystem::Bytes> data_;
     bool locked_ = false;

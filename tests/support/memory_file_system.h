@@ -6,6 +6,7 @@
 //   testing::MemoryFileSystem mem;        // installed for its lifetime
 //   mem.put("T.DBF", bytes);
 //   mem.failFrom = 12;                    // the 12th operation and every later one fail
+//   mem.tornBytes = 512;                  // ... and when the 12th is a write, 512 bytes of it land
 //   mem.link("T.DBF", "shared/T.DBF");    // a symbolic link (relative to its folder)
 //   mem.unwritableFolders.insert("ro");   // no file may be made, renamed or removed there
 
@@ -47,6 +48,11 @@ public:
     std::uint64_t bytesRead = 0;
     long failFrom = 0;
     platform::table::IoFailure failureKind = platform::table::IoFailure::Other;
+    // When the first operation that fails is a write, this many of its first bytes (at
+    // most all of them) reach the file: a write torn by a kill or a lost power supply.
+    std::size_t tornBytes = 0;
+    // The size of every write so far, by the number of its operation.
+    std::map<long, std::size_t> writeSizes;
 
     std::unique_ptr<platform::table::File> open(const std::filesystem::path& p, platform::table::OpenMode mode) override;
     bool exists(const std::filesystem::path& p) override;

@@ -50,7 +50,7 @@ class DbfArea final : public WorkArea {
 public:
     DbfArea(std::filesystem::path path, std::string alias) : path_(std::move(path)), alias_(std::move(alias)) {}
 
-    void open(bool exclusive);
+    void open(const UseOptions& options);
     // Commits and releases the files; used by closeAll.
     void close() noexcept;
 
@@ -105,6 +105,7 @@ private:
     void store(int i, const std::string& v);
     void touch();
     void writeHeader();
+    void writeAppended();
 
     // --- Position (navigation.cpp)
     using It = KeyIndex::const_iterator;
@@ -140,6 +141,7 @@ private:
     std::size_t headerLen_ = 0;
     std::size_t recLen_ = 0;
     std::uint32_t count_ = 0;
+    std::uint32_t inFile_ = 0;  // records the file holds; those after them await the commit
     std::vector<std::uint8_t> records_;
 
     std::vector<Tag> tags_;

@@ -42,6 +42,9 @@ inline constexpr std::uint8_t kVersionDbase3 = 0x03;
 inline constexpr std::uint8_t kKnownVersions[] = {0x03, 0x83, 0x8B, 0xF5, 0x30, 0x31};
 // Visual FoxPro tables keep a 263-byte database backlink after the terminator.
 inline constexpr std::size_t kVfpBacklinkSize = 263;
+inline constexpr std::size_t backlinkSize(std::uint8_t version) {
+    return version == 0x30 || version == 0x31 ? kVfpBacklinkSize : 0;
+}
 
 inline constexpr std::uint8_t kFlagStructuralIndex = 0x01;  // the table has its .cdx
 

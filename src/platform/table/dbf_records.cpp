@@ -28,7 +28,8 @@ std::string todayStamp() {
                        static_cast<char>(tm.tm_mday)};
 }
 
-void DbfArea::open(bool exclusive) {
+void DbfArea::open(const UseOptions& options) {
+    bool exclusive = options.exclusive;
     FileSystem& f = files();
     // A lock taken on a file that a packing process has just replaced holds nothing:
     // open again until the lock is on the file the name stands for.
@@ -41,6 +42,8 @@ void DbfArea::open(bool exclusive) {
     }
     finishInterruptedPack();
     load();
+    if (options.checkFields)
+        if (std::optional<std::string> fault = options.checkFields(*this)) throw TableError(Failure::Unsupported, *fault);
     cdxPath_ = structuralIndexFor(path_);
     if (io([&] { return f.exists(cdxPath_); })) loadIndex();
 }
@@ -91,6 +94,10 @@ void DbfArea::load() {
         at += dbf::kFieldSize;
     }
     if (fields_.empty()) damaged("tabela sem campos: "_w, nameOf(path_));
+    // The records begin right after the terminator (and a Visual FoxPro table's
+    // backlink): a header length that says otherwise would read every field shifted.
+    if (headerLen_ != at + 1 + dbf::backlinkSize(version))
+        damaged("tamanho de cabeçalho não confere com os campos: "_w, nameOf(path_));
     if (offset != recLen_) damaged("tamanho de registro não confere: "_w, nameOf(path_));
     std::uint64_t need = headerLen_ + std::uint64_t{count_} * recLen_;
     if (need > size) damaged("registros além do fim do arquivo: "_w, nameOf(path_));
@@ -101,6 +108,7 @@ void DbfArea::load() {
         std::uint8_t flag = *recordAt(r);
         if (flag != dbf::kLiveRecord && flag != dbf::kDeletedRecord) damaged("marca de registro inválida: "_w, nameOf(path_));
     }
+    inFile_ = count_;
     rec_ = count_ + 1;
     eof_ = bof_ = true;
 }
@@ -172,25 +180,20 @@ void DbfArea::store(int i, const std::string& v) {
     for (auto& t : tags_) oldKeys.push_back(t.field == i ? keyOf(t, rec_) : std::string());
     std::uint8_t* p = recordAt(rec_) + offsets_[static_cast<std::size_t>(i)];
     std::memcpy(p, v.data(), v.size());
-    io([&] { file_->writeAt(headerLen_ + std::uint64_t{rec_ - 1} * recLen_ + offsets_[static_cast<std::size_t>(i)], p, v.size()); });
+    if (rec_ <= inFile_)
+        io([&] { file_->writeAt(headerLen_ + std::uint64_t{rec_ - 1} * recLen_ + offsets_[static_cast<std::size_t>(i)], p, v.size()); });
     touch();
     rekey(i, oldKeys);
 }
 
 void DbfArea::appendBlank() {
     if (count_ == 0xFFFFFFFE) usage("tabela cheia"_w);
-    std::vector<std::uint8_t> rec(recLen_, ' ');
-    std::uint32_t r = count_ + 1;
-    std::uint64_t at = headerLen_ + std::uint64_t{count_} * recLen_;
-    // The record and the end mark first, the count last: a crash in between leaves
-    // the earlier table intact.
-    std::vector<std::uint8_t> out = rec;
-    out.push_back(dbf::kEndOfFile);
-    io([&] { file_->writeAt(at, out.data(), out.size()); });
-    records_.insert(records_.end(), rec.begin(), rec.end());
-    count_ = r;
+    // The new record stays in memory, its fields filled there, until the commit writes
+    // it whole (writeAppended): a crash before that leaves no trace of it, never a
+    // record with only some of its fields.
+    records_.resize(records_.size() + recLen_, ' ');
+    std::uint32_t r = ++count_;
     touch();
-    writeHeader();
     for (auto& t : tags_) t.entries.insert(keyOf(t, r), r);
     if (!tags_.empty()) cdxDirty_ = true;
     bof_ = found_ = false;
@@ -213,12 +216,13 @@ void DbfArea::markDeleted() {
     std::uint8_t* p = recordAt(rec_);
     if (*p == dbf::kDeletedRecord) return;
     *p = dbf::kDeletedRecord;
-    io([&] { file_->writeAt(headerLen_ + std::uint64_t{rec_ - 1} * recLen_, p, 1); });
+    if (rec_ <= inFile_) io([&] { file_->writeAt(headerLen_ + std::uint64_t{rec_ - 1} * recLen_, p, 1); });
     touch();
 }
 
 void DbfArea::commit() {
     if (changed_) {
+        writeAppended();
         writeHeader();
         io([&] { file_->sync(); });
         changed_ = false;
@@ -235,8 +239,22 @@ void DbfArea::touch() {
 }
 
 void DbfArea::writeHeader() {
-    putLe(header_.data() + dbf::kRecordCount, count_, 4);
+    putLe(header_.data() + dbf::kRecordCount, inFile_, 4);
     io([&] { file_->writeAt(0, header_.data(), dbf::kHeaderSize); });
+}
+
+// The records appended since the last commit, with the end mark, in one write; they are
+// durable before the header's count takes them in, so a crash leaves the table as it was
+// or with every one of them whole.
+void DbfArea::writeAppended() {
+    if (inFile_ == count_) return;
+    std::vector<std::uint8_t> out(records_.begin() + static_cast<std::ptrdiff_t>(std::size_t{inFile_} * recLen_), records_.end());
+    out.push_back(dbf::kEndOfFile);
+    io([&] {
+        file_->writeAt(headerLen_ + std::uint64_t{inFile_} * recLen_, out.data(), out.size());
+        file_->sync();
+    });
+    inFile_ = count_;
 }
 
 void createTable(const fs::path& table, const std::vector<FieldInfo>& fields, std::uint8_t codePage) {

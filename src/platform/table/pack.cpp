@@ -1,44 +1,89 @@
 // Pack: the table without its deleted records and every tag rebuilt, put in place of
 // the old files so that a crash at any point leaves either the old table or the new
-// one (in place, and not crash-safe, in a folder that refuses new files); and the
-// finishing of a pack that a crash interrupted, at the next open.
+// one; and the finishing of a pack that a crash interrupted, at the next open.
 #include "platform/table/dbf_area.h"
 #include "platform/table/engine_failure.h"
 #include "platform/table/file_names.h"
 #include "platform/table/file_replace.h"
 #include "platform/table/little_endian.h"
+#include "platform/table/pack_journal.h"
 
 namespace korvalin::platform::table {
 
 namespace fs = std::filesystem;
 
-// Pack builds the new index as "<index>.new" first and the new table as "<table>.new"
-// last, each beside the file its name leads to; then the index and the table are
-// renamed into place. Whoever opens the table next (under its lock) finishes or undoes a
-// pack that a crash interrupted:
-//   "<table>.new" with "<index>.new": the renames had not begun; both new files go.
-//   "<table>.new" alone: the index is in place already; the table follows it.
+namespace {
+
+// The files of one pack, each beside the file its name leads to.
+struct PackFiles {
+    fs::path tableNew, indexNew, journal;
+    PackFiles(FileSystem& f, const fs::path& table, const fs::path& index)
+        : tableNew(besideTarget(f, table, ".new")), indexNew(besideTarget(f, index, ".new")),
+          journal(besideTarget(f, table, ".journal")) {}
+};
+
+bool refused(const IoError& e) { return e.kind == IoFailure::AccessDenied; }
+
+bool fileHolds(FileSystem& f, const fs::path& p, const FileDigest& d) {
+    return f.exists(p) && holds(*f.open(p, OpenMode::ReadWrite), d);
+}
+
+std::optional<PackJournal> readJournal(FileSystem& f, const fs::path& p) {
+    auto file = f.open(p, OpenMode::ReadWrite);
+    std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(file->size(), 4096)), '\0');
+    text.resize(file->readAt(0, text.data(), text.size()));
+    return parseJournal(text);
+}
+
+}  // namespace
+
+// Pack writes the new table as "<table>.new" (locked) and the new index as
+// "<index>.new", both synced, then the journal "<table>.journal" that names their sizes
+// and checksums (pack_journal.h); then the table takes its place, then the index, and
+// the journal goes. Whoever opens the table next (under its lock) reads the journal:
+//   none, or one that is torn: the pack never began to take effect; a ".new" file
+//     stays as it is, whoever made it;
+//   "<table>.new" as the journal names it: the renames had not reached the table; the
+//     table and then the index take their places;
+//   no "<table>.new", and the table as the journal names it: the table is in place; the
+//     index follows it when its ".new" is as the journal names it;
+//   anything else: the journal is about other files, which stay as they are.
+// An index that stays behind disagrees with the table and is rebuilt from the records.
 void DbfArea::finishInterruptedPack() {
     FileSystem& f = files();
-    fs::path cdx = structuralIndexFor(path_);
+    fs::path index = structuralIndexFor(path_);
     io([&] {
-        fs::path tableNew = besideTarget(f, path_, ".new");
-        fs::path cdxNew = besideTarget(f, cdx, ".new");
-        f.remove(besideTarget(f, path_, ".tmp"));
-        f.remove(besideTarget(f, cdx, ".tmp"));
-        if (!f.exists(tableNew)) {
-            f.remove(cdxNew);
-            return;
+        f.remove(besideTarget(f, index, ".tmp"));
+        PackFiles pf(f, path_, index);
+        if (!f.exists(pf.journal)) return;
+        std::optional<PackJournal> j = readJournal(f, pf.journal);
+        bool tableNew = j && fileHolds(f, pf.tableNew, j->table);
+        bool indexNew = j && j->index && fileHolds(f, pf.indexNew, *j->index);
+        if (tableNew) {
+            auto next = f.open(pf.tableNew, OpenMode::ReadWrite);
+            next->lockExclusive();
+            try {
+                f.replace(pf.tableNew, f.resolve(path_));
+                file_ = std::move(next);
+            } catch (const IoError& e) {
+                // The folder will not let the pack through: it stays undone.
+                if (!refused(e)) throw;
+                discard(f, pf.tableNew);
+                if (indexNew) discard(f, pf.indexNew);
+                indexNew = false;
+            }
+        } else if (!(j && !f.exists(pf.tableNew) && holds(*file_, j->table))) {
+            indexNew = false;
         }
-        if (f.exists(cdxNew)) {
-            f.remove(cdxNew);
-            f.remove(tableNew);
-            return;
+        if (indexNew) {
+            try {
+                f.replace(pf.indexNew, f.resolve(index));
+            } catch (const IoError& e) {
+                if (!refused(e)) throw;
+                discard(f, pf.indexNew);
+            }
         }
-        auto next = f.open(tableNew, OpenMode::ReadWrite);
-        next->lockExclusive();
-        f.replace(tableNew, f.resolve(path_));
-        file_ = std::move(next);
+        f.remove(pf.journal);
     });
 }
 
@@ -78,51 +123,59 @@ void DbfArea::pack() {
     table.insert(table.end(), kept.begin(), kept.end());
     table.push_back(dbf::kEndOfFile);
     std::vector<std::uint8_t> index = cdxOpen_ ? indexImage(newTags) : std::vector<std::uint8_t>{};
-    fs::path tableTmp, tableNew, cdxTmp, cdxNew;
+    PackJournal journal{digestOf(table), cdxOpen_ ? std::optional(digestOf(index)) : std::nullopt};
+    std::string journalBytes = journalText(journal);
+
+    // Until the table has taken its place nobody sees a change. A folder that refuses a
+    // step (no new file in a folder its user may not write; no rename over a file that
+    // another user owns in a shared folder) leaves the table as it is: the deleted
+    // records stay in it, marked, hidden from every view, until a pack gets through.
+    std::unique_ptr<PackFiles> pf;
     std::unique_ptr<File> next;
-    io([&] {
-        tableTmp = besideTarget(f, path_, ".tmp");
-        tableNew = besideTarget(f, path_, ".new");
-        cdxTmp = besideTarget(f, cdxPath_, ".tmp");
-        cdxNew = besideTarget(f, cdxPath_, ".new");
+    bool packed = io([&] {
+        pf = std::make_unique<PackFiles>(f, path_, cdxPath_);
         try {
-            if (cdxOpen_) {
-                writeBeside(f, cdxPath_, cdxTmp, index).reset();
-                f.replace(cdxTmp, cdxNew);
-            }
-            // The new table is locked before it takes the old one's name, so the
-            // exclusive hold never lapses.
-            next = writeBeside(f, path_, tableTmp, table, true);
-            f.replace(tableTmp, tableNew);
+            next = writeBeside(f, path_, pf->tableNew, table, true);
+            if (cdxOpen_) writeBeside(f, cdxPath_, pf->indexNew, index).reset();
+            writeBeside(f, fs::path(), pf->journal,
+                        {reinterpret_cast<const std::uint8_t*>(journalBytes.data()), journalBytes.size()})
+                .reset();
+            f.replace(pf->tableNew, f.resolve(path_));
+            return true;
         } catch (const IoError& e) {
-            if (e.kind != IoFailure::AccessDenied) throw;
             next.reset();
-            for (const auto& p : {cdxTmp, cdxNew, tableTmp}) discard(f, p);
+            for (const auto& p : {pf->journal, pf->tableNew, pf->indexNew}) discard(f, p);
+            if (!refused(e)) throw;
+            return false;
         }
     });
-    if (next) {
-        // From here on the pack is decided: whoever opens the table completes it.
-        io([&] {
-            if (cdxOpen_) f.replace(cdxNew, f.resolve(cdxPath_));
-            f.replace(tableNew, f.resolve(path_));
-        });
-    } else {
-        // A folder that refuses new files: the table's own bytes, not crash-safe. The
-        // index follows it, so one that a crash leaves behind disagrees with the records
-        // and is rebuilt from them at the next open.
-        io([&] {
-            overwrite(*file_, table);
-            if (cdxOpen_) replaceContent(f, cdxPath_, index);
-        });
-        next = std::move(file_);
+    if (!packed) {
+        locks_.clear();
+        goTop();
+        return;
     }
+    // The table is the packed one; from here on whoever opens it completes the pack.
     file_ = std::move(next);
     header_ = std::move(newHeader);
     changed_ = false;
     records_ = std::move(kept);
-    count_ = n;
+    count_ = inFile_ = n;
     for (std::size_t i = 0; i < tags_.size(); ++i) tags_[i].entries = std::move(newTags[i].entries);
     cdxDirty_ = false;
+    if (cdxOpen_) {
+        io([&] {
+            try {
+                f.replace(pf->indexNew, f.resolve(cdxPath_));
+            } catch (const IoError& e) {
+                // The old index keeps its place: it is written anew from the records.
+                if (!refused(e)) throw;
+                discard(f, pf->indexNew);
+                cdxDirty_ = true;
+            }
+        });
+        if (cdxDirty_) writeIndex();
+    }
+    io([&] { f.remove(pf->journal); });
     locks_.clear();
     goTop();
 }

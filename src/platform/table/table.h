@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,7 +135,8 @@ public:
     void write(std::string_view name, double value) { write(requireField(name), value); }
 
     // --- Changes.
-    // Appends a blank record (numbers 0, texts blanks) that becomes the current one.
+    // Appends a blank record (numbers 0, texts blanks) that becomes the current one. It
+    // reaches the file whole, with what was written into its fields, at the commit.
     virtual void appendBlank() = 0;
     // Record locks; with the exclusive open every lock is granted.
     virtual bool lockRecord() = 0;
@@ -157,6 +160,10 @@ protected:
 
 struct UseOptions {
     bool exclusive = true;
+    // A check of the table's fields, run once its header is read and before its index
+    // file is: a description that it returns fails the open (a TableError Unsupported
+    // whose description is that text, as it is).
+    std::function<std::optional<std::string>(const WorkArea&)> checkFields;
 };
 
 // Opens a table (".dbf" added when the name has no extension) in a new work area under

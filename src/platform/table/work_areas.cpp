@@ -44,7 +44,7 @@ WorkArea& use(const fs::path& table, std::string_view alias, UseOptions options)
         if (equalsNoCase(open->alias(), a)) usage("apelido já em uso: "_w, a);
     if (!io([&] { return files().exists(p); })) fail(Failure::Missing, nameOf(p));
     auto area = std::make_unique<DbfArea>(p, a);
-    area->open(options.exclusive);
+    area->open(options);
     g_areas.push_back(std::move(area));
     g_current = g_areas.back().get();
     return *g_current;

@@ -1,6 +1,6 @@
 // The table and its index stay the files they were through a pack and an index rewrite:
-// links, permission bits, owner and group, DOS marks; and a table in a folder that its
-// user may not write is still packed and indexed.
+// links, permission bits, owner and group, DOS marks; and a table in a folder that will
+// not take the pack's new files keeps its records safe until one does.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/table/table.h"
+#include "support/file_contents.h"
 #include "support/file_identity.h"
 #include "support/temp_folder.h"
 
@@ -132,23 +133,63 @@ TEST(TableIdentity, APackAndAnIndexRewriteKeepModeOwnerGroupAndDosMarks) {
 }
 
 // The registry's add and delete, by a user who may write the table and its index but
-// not their folder: the index and the pack go into the files' own bytes.
-TEST(TableIdentity, ATableInAFolderItsUserMayNotWriteIsIndexedAndPackedInPlace) {
+// not their folder: the index is rewritten in its own bytes, the table never is. A pack
+// leaves the deleted record in it, marked and hidden, until a pack in a folder that
+// takes new files removes it.
+TEST(TableIdentity, InAFolderItsUserMayNotWriteAPackWaitsAndTheDeletedRecordStaysHidden) {
     TempFolder tmp;
     fs::create_directory(tmp / "ro");
     makeTable(tmp / "ro");
     ino_t tableInode = identityOf(tmp / "ro/T.DBF").inode;
+    const std::vector<std::string> withEco = {"ALFA", "CHARLIE", "DELTA", "ECO", "records: 5"};
     int code = testing::runWithoutFolderWrite(tmp / "ro", [&] {
         CurrentFolder here(tmp / "ro");
         addModel("ECO");
-        if (reopen("T.DBF") != std::vector<std::string>{"ALFA", "CHARLIE", "DELTA", "ECO", "records: 5"}) return 2;
+        if (reopen("T.DBF") != withEco) return 2;
+        std::string before = testing::fileContents("T.DBF");
         pack();
+        if (testing::fileContents("T.DBF") != before) return 3;
+        if (reopen("T.DBF") != withEco) return 4;
         return 0;
     });
     ASSERT_EQ(code, 0);
     EXPECT_EQ(entries(tmp / "ro"), kTableFiles);
     EXPECT_EQ(identityOf(tmp / "ro/T.DBF").inode, tableInode);
+    {
+        CurrentFolder here(tmp / "ro");
+        pack();
+    }
     EXPECT_EQ(reopen(tmp / "ro/T.DBF"), (std::vector<std::string>{"ALFA", "CHARLIE", "DELTA", "ECO", "records: 4"}));
+}
+
+// A shared folder (mode 1777) whose table files another user owns and lets everyone
+// write (0666): the pack may make its new files there but not rename them over that
+// user's. It takes the same way as a folder that refuses new files, and leaves nothing.
+TEST(TableIdentity, InASharedFolderWhereAnotherUserOwnsTheFilesAPackWaitsAndLeavesNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give the files to another user";
+    TempFolder tmp;
+    fs::create_directory(tmp / "shared");
+    makeTable(tmp / "shared");
+    for (const auto& name : kTableFiles) {
+        std::string f = tmp / ("shared/" + name);
+        ASSERT_EQ(::chown(f.c_str(), 12345, 12345), 0);
+        ASSERT_EQ(::chmod(f.c_str(), 0666), 0);
+    }
+    ASSERT_EQ(::chmod((tmp / "shared").c_str(), 01777), 0);
+    const std::vector<std::string> withEco = {"ALFA", "CHARLIE", "DELTA", "ECO", "records: 5"};
+    int code = testing::runAsOtherUser(tmp / "shared", [&] {
+        CurrentFolder here(tmp / "shared");
+        addModel("ECO");
+        for (int i = 0; i < 2; ++i) {
+            pack();
+            if (reopen("T.DBF") != withEco) return 2;
+        }
+        return 0;
+    });
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(entries(tmp / "shared"), kTableFiles);
+    EXPECT_EQ(identityOf(tmp / "shared/T.DBF").owner, 12345u);
+    EXPECT_EQ(identityOf(tmp / "shared/T.CDX").owner, 12345u);
 }
 
 TEST(TableIdentity, AReadOnlyTableInAFolderItsUserMayNotWriteStillFailsToOpen) {
