@@ -140,6 +140,16 @@ TEST_F(AbreDbf, DamagedFilesEndThroughTheErrorLog) {
              makeScaleTable({"A"});
              std::ofstream("MEDROVA.CDX") << std::string(2048, 'x');
          }},
+        // The records begin where the field list ends; read from the header's length
+        // every field would come shifted by a byte.
+        {"header length one byte longer than the field list",
+         [] {
+             makeScaleTable({"INDICADOR"});
+             std::fstream f("MEDROVA.DBF", std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(8);
+             std::uint16_t length = 32 + 11 * 32 + 1 + 1;
+             f.put(static_cast<char>(length & 0xFF)).put(static_cast<char>(length >> 8));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,6 +162,23 @@ TEST_F(AbreDbf, DamagedFilesEndThroughTheErrorLog) {
         EXPECT_TRUE(fs::exists("error.log"));
         EXPECT_FALSE(readAll("error.log").empty());
     }
+}
+
+// A file of the pack's name beside the table (a copy put there by hand, a sync tool's)
+// is no interrupted pack: the table opens as it is.
+TEST_F(AbreDbf, AStrayNewTableBesideTheTableIsLeftAlone) {
+    {
+        testing::TempFolder other;
+        testing::CurrentFolder there(other.path());
+        makeScaleTable({"UM SO"});
+        fs::copy_file("MEDROVA.DBF", tmp / "MEDROVA.DBF.new");
+    }
+    makeScaleTable({"ALFA", "BRAVO", "CHARLIE"});
+    std::string stray = readAll("MEDROVA.DBF.new");
+    ABRE_DBF();
+    EXPECT_EQ(table::current()->visibleCount(), 3u);
+    table::closeAll();
+    EXPECT_EQ(readAll("MEDROVA.DBF.new"), stray);
 }
 
 // A table made elsewhere may lay the fields out as it likes; only the eleven names and
@@ -205,6 +232,17 @@ TEST_F(AbreDbf, ATableWithoutTheScaleRecordsFieldsEndsAtTheOpening) {
         EXPECT_FALSE(fs::exists("MEDROVA.CDX")) << "no index is made for such a table";
         EXPECT_EQ(readAll("MEDROVA.DBF"), before);
     }
+}
+
+// The fields are checked before the index is read: a table without one of them is
+// reported as such whatever its index is like.
+TEST_F(AbreDbf, AMissingFieldIsFoundBeforeADamagedIndex) {
+    std::vector<table::FieldInfo> fields = installedLayout();
+    fields.pop_back();
+    table::createTable("MEDROVA.DBF", fields);
+    std::ofstream("MEDROVA.CDX") << std::string(2048, 'x');
+    EXPECT_EXIT(ABRE_DBF(), ::testing::ExitedWithCode(1), "^$");
+    EXPECT_NE(readAll("error.log").find("A tabela MEDROVA não tem o campo ENVIA2"_w), std::string::npos) << readAll("error.log");
 }
 
 // error.log is Windows-1252 throughout: the engine's own descriptions and the
