@@ -44,7 +44,7 @@ void DbfArea::open(const UseOptions& options) {
     load();
     if (options.checkFields)
         if (std::optional<std::string> fault = options.checkFields(*this)) throw TableError(Failure::Unsupported, *fault);
-    cdxPath_ = structuralIndexFor(path_);
+    cdxPath_ = io([&] { return structuralIndexFor(path_); });
     if (io([&] { return f.exists(cdxPath_); })) loadIndex();
 }
 

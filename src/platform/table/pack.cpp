@@ -24,15 +24,24 @@ struct PackFiles {
 
 bool refused(const IoError& e) { return e.kind == IoFailure::AccessDenied; }
 
+// A file that cannot be read is not one that the pack made either.
 bool fileHolds(FileSystem& f, const fs::path& p, const FileDigest& d) {
-    return f.exists(p) && holds(*f.open(p, OpenMode::ReadWrite), d);
+    try {
+        return f.exists(p) && holds(*f.open(p, OpenMode::ReadWrite), d);
+    } catch (const IoError&) {
+        return false;
+    }
 }
 
 std::optional<PackJournal> readJournal(FileSystem& f, const fs::path& p) {
-    auto file = f.open(p, OpenMode::ReadWrite);
-    std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(file->size(), 4096)), '\0');
-    text.resize(file->readAt(0, text.data(), text.size()));
-    return parseJournal(text);
+    try {
+        auto file = f.open(p, OpenMode::ReadWrite);
+        std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(file->size(), 4096)), '\0');
+        text.resize(file->readAt(0, text.data(), text.size()));
+        return parseJournal(text);
+    } catch (const IoError&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -51,9 +60,10 @@ std::optional<PackJournal> readJournal(FileSystem& f, const fs::path& p) {
 // An index that stays behind disagrees with the table and is rebuilt from the records.
 void DbfArea::finishInterruptedPack() {
     FileSystem& f = files();
-    fs::path index = structuralIndexFor(path_);
     io([&] {
-        f.remove(besideTarget(f, index, ".tmp"));
+        fs::path index = structuralIndexFor(path_);
+        // Leftovers that another user's process left in a shared folder may stay.
+        discard(f, besideTarget(f, index, ".tmp"));
         PackFiles pf(f, path_, index);
         if (!f.exists(pf.journal)) return;
         std::optional<PackJournal> j = readJournal(f, pf.journal);
@@ -83,7 +93,7 @@ void DbfArea::finishInterruptedPack() {
                 discard(f, pf.indexNew);
             }
         }
-        f.remove(pf.journal);
+        discard(f, pf.journal);
     });
 }
 
@@ -175,7 +185,8 @@ void DbfArea::pack() {
         });
         if (cdxDirty_) writeIndex();
     }
-    io([&] { f.remove(pf->journal); });
+    // A journal that stays is harmless: the next open finds the pack complete.
+    discard(f, pf->journal);
     locks_.clear();
     goTop();
 }

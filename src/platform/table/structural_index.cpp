@@ -113,7 +113,7 @@ void DbfArea::createTag(std::string_view tagName, std::string_view keyExpression
 }
 
 void DbfArea::openIndex(const fs::path& indexFile) {
-    fs::path p = resolveName(indexFile.has_extension() ? indexFile : withSuffix(indexFile, ".cdx"));
+    fs::path p = io([&] { return resolveName(indexFile.has_extension() ? indexFile : withSuffix(indexFile, ".cdx")); });
     if (!io([&] { return files().exists(p); })) fail(Failure::Missing, nameOf(p));
     if (!equalsNoCase(p.filename().string(), cdxPath_.filename().string()) ||
         (p.parent_path() != cdxPath_.parent_path() && fs::absolute(p).parent_path() != fs::absolute(cdxPath_).parent_path()))
@@ -179,10 +179,12 @@ KeyList DbfArea::keysFromFile(const Tag& t, cdx::TagImage& im) {
 void DbfArea::loadIndex() {
     cdxDirty_ = false;
     auto file = io([&] { return files().open(cdxPath_, OpenMode::ReadWrite); });
-    std::vector<cdx::TagImage> images = cdx::read(*file, [&](const std::string& expr) -> std::uint8_t {
-        int fi = fieldIndex(text::trimmed(expr));
-        return (fi >= 0 && fields_[static_cast<std::size_t>(fi)].isNumber()) ? 0 : ' ';
-    }, count_);
+    std::vector<cdx::TagImage> images = io([&] {
+        return cdx::read(*file, [&](const std::string& expr) -> std::uint8_t {
+            int fi = fieldIndex(text::trimmed(expr));
+            return (fi >= 0 && fields_[static_cast<std::size_t>(fi)].isNumber()) ? 0 : ' ';
+        }, count_);
+    });
     std::vector<Tag> tags;
     for (auto& im : images) {
         if (im.options & (cdx::kOptionFor | cdx::kOptionUnique) || im.descending)

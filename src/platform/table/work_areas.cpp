@@ -38,7 +38,7 @@ int WorkArea::requireField(std::string_view name) const {
 WorkArea& use(const fs::path& table, std::string_view alias, UseOptions options) {
     fs::path p = table;
     if (!p.has_extension()) p += ".dbf";
-    p = resolveName(p);
+    p = io([&] { return resolveName(p); });
     std::string a = alias.empty() ? upperName(p.stem().string()) : upperName(alias);
     for (auto& open : g_areas)
         if (equalsNoCase(open->alias(), a)) usage("apelido já em uso: "_w, a);

@@ -253,6 +253,43 @@ TEST(CrashSafety, CommittedAppendSurvivesAKillDuringTheNextOne) {
         {kVisible, one, two});
 }
 
+// The open after a death finishes the pack that it interrupted; that open can die at
+// any step too, and the one after it still finds the old table or the new one.
+TEST(CrashSafety, AnOpenThatFinishesAnInterruptedPackCanDieAnywhereToo) {
+    const Outcomes allowed = {kVisible, without(kVisible, "BRAVO")};
+    for (long packDies = 1;; ++packDies) {
+        bool packFinished = false;
+        for (long openDies = 1;; ++openDies) {
+            SCOPED_TRACE("pack killed at " + std::to_string(packDies) + ", the next open at " + std::to_string(openDies));
+            MemoryFileSystem mem;
+            makeTable(mem, {});
+            WorkArea& t = use("T");
+            t.openIndex("T.CDX");
+            mem.failFrom = mem.operations + packDies;
+            try {
+                deleteAndPack(t, "BRAVO");
+                packFinished = true;
+            } catch (const TableError&) {
+            }
+            closeAll();
+            mem.failFrom = mem.operations + openDies;
+            bool opened = false;
+            try {
+                use("T").openIndex("T.CDX");
+                opened = true;
+            } catch (const TableError&) {
+            }
+            closeAll();
+            std::vector<std::string> names = reopenAndCheck(mem, {});
+            EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), names) != allowed.end()) << unlike(names, allowed);
+            if (opened || ::testing::Test::HasFailure()) break;
+            ASSERT_LT(openDies, 500);
+        }
+        if (packFinished || ::testing::Test::HasFailure()) break;
+        ASSERT_LT(packDies, 500);
+    }
+}
+
 TEST(CrashSafety, PackKeepsTheExclusiveHoldOnTheNewFiles) {
     MemoryFileSystem mem;
     makeTable(mem, {});
