@@ -1,6 +1,7 @@
 #pragma once
 // The work area of one open table, private to the engine. The table's header and
-// records are held in memory and every change is written through to the file at once;
+// records are held in memory; every change to a record the file holds is written
+// through to the file at once, and appended records reach it whole at the commit;
 // each tag's keys are held in memory (key_index.h) and the index file is written whole
 // when it changed. The class is one, its work lies in one file per idea:
 //

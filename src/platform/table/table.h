@@ -147,9 +147,11 @@ public:
     // Writes every change of the table and its index to disk before it returns.
     virtual void commit() = 0;
     // Removes the deleted records and rebuilds every tag, building the new files beside
-    // the old ones and replacing them in one step; the exclusive hold is kept. The files
-    // keep their links, permissions, owner and extended attributes; in a folder that
-    // refuses new files they are rewritten in place instead (not crash-safe).
+    // the old ones and renaming them into place; the exclusive hold is kept. The files
+    // keep their links, permissions, owner and extended attributes. A folder that refuses
+    // the new files or their renames for permission leaves the table as it is, deleted
+    // records still in it and hidden, until a pack gets through: the table is never
+    // rewritten in place.
     virtual void pack() = 0;
 
 protected:

@@ -218,6 +218,50 @@ TEST_F(TableTest, OpenFailuresAreToldApart) {
     }
 }
 
+// The records begin where the header's field list ends (after a Visual FoxPro table's
+// 263-byte backlink): a header length that says otherwise is damage, not a layout.
+TEST_F(TableTest, AHeaderLengthOtherThanTheFieldListGivesIsDamaged) {
+    closeAll();
+    tableWith({"ALFA", "BRAVO"}, false);
+    closeAll();
+    std::ifstream in("T.DBF", std::ios::binary);
+    const std::string dbase3((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t headerLength = 32 + scaleFields().size() * 32 + 1;
+    auto withHeader = [&](char version, std::size_t length, std::size_t backlink) {
+        std::string t = dbase3;
+        t[0] = version;
+        t[8] = static_cast<char>(length & 0xFF);
+        t[9] = static_cast<char>(length >> 8);
+        t.insert(headerLength, std::string(backlink, '\0'));
+        return t;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"dBase III as written", withHeader(0x03, headerLength, 0), true},
+        {"Visual FoxPro with its backlink", withHeader(0x30, headerLength + 263, 263), true},
+        {"one byte longer", withHeader(0x03, headerLength + 1, 0), false},
+        {"one byte shorter", withHeader(0x03, headerLength - 1, 0), false},
+        {"Visual FoxPro without its backlink", withHeader(0x30, headerLength, 0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream("C.DBF", std::ios::binary | std::ios::trunc) << c.bytes;
+        try {
+            WorkArea& t = use("C");
+            EXPECT_TRUE(c.opens);
+            EXPECT_EQ(walk(t), (std::vector<std::string>{"ALFA", "BRAVO"}));
+        } catch (const TableError& e) {
+            EXPECT_FALSE(c.opens) << e.what();
+            EXPECT_EQ(e.kind(), Failure::Damaged);
+        }
+        closeAll();
+    }
+}
+
 TEST_F(TableTest, NamesResolveWithoutRegardToLetterCase) {
     createTable("medrova.dbf", scaleFields());
     EXPECT_TRUE(fileExists("MEDROVA.DBF"));
