@@ -12,7 +12,8 @@ namespace korvalin::registry {
 // message (exit 0, scratch folder kept), a table in use by another process with an
 // information message and SAIR, any other failure through error.log (exit 1). A table
 // that lacks one of the scale record's fields, or holds one of another kind, is such a
-// failure, found before the index is touched.
+// failure, found as soon as the table's header is read, before its index file is read
+// or made.
 void ABRE_DBF();
 
 // The work area MEDROVA that ABRE_DBF opened. Throws a TableError when none is open:

@@ -57,12 +57,14 @@ std::optional<PackJournal> readJournal(FileSystem& f, const fs::path& p) {
 //   no "<table>.new", and the table as the journal names it: the table is in place; the
 //     index follows it when its ".new" is as the journal names it;
 //   anything else: the journal is about other files, which stay as they are.
-// An index that stays behind disagrees with the table and is rebuilt from the records.
+// Then the journal goes. An index that stays behind disagrees with the table and is
+// rebuilt from the records.
 void DbfArea::finishInterruptedPack() {
     FileSystem& f = files();
     io([&] {
         fs::path index = structuralIndexFor(path_);
-        // Leftovers that another user's process left in a shared folder may stay.
+        // The index's scratch file that a crash left goes; one that another user's
+        // process left in a shared folder may stay.
         discard(f, besideTarget(f, index, ".tmp"));
         PackFiles pf(f, path_, index);
         if (!f.exists(pf.journal)) return;
@@ -144,17 +146,22 @@ void DbfArea::pack() {
     std::unique_ptr<File> next;
     bool packed = io([&] {
         pf = std::make_unique<PackFiles>(f, path_, cdxPath_);
+        // The files this pack has begun to make, and only those, go when it gives up.
+        std::vector<fs::path> made;
+        auto stage = [&](const fs::path& model, const fs::path& p, std::span<const std::uint8_t> bytes, bool lock) {
+            made.push_back(p);
+            return writeBeside(f, model, p, bytes, lock);
+        };
         try {
-            next = writeBeside(f, path_, pf->tableNew, table, true);
-            if (cdxOpen_) writeBeside(f, cdxPath_, pf->indexNew, index).reset();
-            writeBeside(f, fs::path(), pf->journal,
-                        {reinterpret_cast<const std::uint8_t*>(journalBytes.data()), journalBytes.size()})
+            next = stage(path_, pf->tableNew, table, true);
+            if (cdxOpen_) stage(cdxPath_, pf->indexNew, index, false).reset();
+            stage(fs::path(), pf->journal, {reinterpret_cast<const std::uint8_t*>(journalBytes.data()), journalBytes.size()}, false)
                 .reset();
             f.replace(pf->tableNew, f.resolve(path_));
             return true;
         } catch (const IoError& e) {
             next.reset();
-            for (const auto& p : {pf->journal, pf->tableNew, pf->indexNew}) discard(f, p);
+            for (auto p = made.rbegin(); p != made.rend(); ++p) discard(f, *p);
             if (!refused(e)) throw;
             return false;
         }
