@@ -46,17 +46,33 @@ const wxFont& dialogFont() { return platform::kitFont({"Courier New", 15}); }
 
 // --- Cell editors
 
-// The kit's text editor, held to what the field can store: the starting character and
-// everything typed or pasted afterwards must leave an entry that `fits`; anything else
-// is refused and the entry keeps its last good content.
+// The kit's text editor, held to what the field can store: the character that opened it
+// goes in as typed, and everything typed or pasted afterwards must leave an entry that
+// `fits`; anything else is refused and the entry keeps its last good content.
 class FieldEditor final : public wxGridCellTextEditor {
 public:
     explicit FieldEditor(const table::FieldInfo& field)
         : wxGridCellTextEditor(static_cast<size_t>(field.width)), field_(field) {}
 
     void Create(wxWindow* parent, wxWindowID id, wxEvtHandler* evtHandler) override {
+        home_ = parent;
         DoCreate(parent, id, evtHandler, field_.isNumber() ? wxTE_RIGHT : 0);
         Text()->Bind(wxEVT_TEXT, guarded([this](wxCommandEvent& e) { onText(e); }));
+    }
+
+    // GTK moves every child of a scrolled window when it scrolls, hidden ones too, and
+    // complains about each hidden one (gtk_widget_set_allocation). A hidden editor
+    // therefore waits on the grid itself, which never scrolls, and comes back over the
+    // cells when it is shown again.
+    void SetSize(const wxRect& rect) override {
+        comeHome();
+        wxGridCellTextEditor::SetSize(rect);
+    }
+
+    void Show(bool show, wxGridCellAttr* attr) override {
+        if (show) comeHome();
+        wxGridCellTextEditor::Show(show, attr);
+        if (!show && home_ && GetControl()->GetParent() == home_) GetControl()->Reparent(home_->GetParent());
     }
 
     void BeginEdit(int row, int col, wxGrid* grid) override {
@@ -66,18 +82,20 @@ public:
         lastGood_ = Text()->GetValue();
     }
 
-    // Printable characters only: a letter, a digit, a sign or a blank.
+    // Printable characters only (a letter, a digit, a sign or a blank), and only those
+    // that Windows-1252 has: the table could not hold any other.
     bool IsAcceptedKey(wxKeyEvent& e) override {
         if (e.ControlDown() || e.AltDown()) return false;
         wxChar c = e.GetUnicodeKey();
-        return c != WXK_NONE && c >= 32 && c != 127;
+        return c != WXK_NONE && c >= 32 && c != 127 && holdableText(toUtf8(wxString(c)));
     }
 
-    // The character that opened the editor replaces the value; one that the field cannot
-    // hold leaves the current value in place.
+    // The character that opened the editor replaces the value, as typed, in every column:
+    // a letter in a number cell too (accepted as it stands, it stores the entry's
+    // numeric value).
     void StartingKey(wxKeyEvent& e) override {
-        wxString typed(static_cast<wxChar>(e.GetUnicodeKey()));
-        if (fits(typed)) Text()->SetValue(typed);
+        lastGood_ = wxString(static_cast<wxChar>(e.GetUnicodeKey()));
+        Text()->ChangeValue(lastGood_);
         Text()->SetInsertionPointEnd();
     }
 
@@ -104,7 +122,12 @@ private:
         wxBell();
     }
 
+    void comeHome() {
+        if (home_ && GetControl()->GetParent() != home_) GetControl()->Reparent(home_);
+    }
+
     table::FieldInfo field_;
+    wxWindow* home_ = nullptr;
     wxString lastGood_;
     bool beginning_ = false;
 };

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -26,6 +28,7 @@
 #include "support/fakes.h"
 #include "support/temp_folder.h"
 #include "support/wx/gui_driver.h"
+#include "support/wx/kit_warnings.h"
 #include "support/wx/window_place.h"
 
 namespace korvalin::registry {
@@ -279,38 +282,44 @@ TEST_F(RegistryDialog, CapitalCAddsAModelAndOpensTheEditorOnTheFirstRow) {
 // What a user sees after a capital C and a reflexive Enter: the editor had opened on the
 // first row holding the C, so Enter stores the C there. With the shipped table that row
 // is the new model itself; where another model's name sorts first, that model loses its
-// name. A number column cannot hold the C: the editor kept the value, which stays.
+// name. A number column holds the C as typed too, and stores its numeric value, 0.
 TEST_F(RegistryDialog, ReflexiveEnterAfterCapitalCStoresTheCInTheFirstRow) {
     struct Case {
         const char* what;
         bool otherModelFirst;
-        int column;  // 0 NUMERO, 1 MARCA
-        const char* firstRowAfter;
+        const char* field;
+        const char* marcaAfter;
+        const char* numeroAfter;
+        const char* portaAfter;
     };
     const Case cases[] = {
-        {"shipped table, MARCA", false, 1, "C"},
-        {"another model first, MARCA", true, 1, "C"},
-        {"another model first, NUMERO", true, 0, "ALFA TESTE"},
+        {"shipped table, MARCA", false, "MARCA", "C", "24", "1"},
+        {"another model first, MARCA", true, "MARCA", "C", "30", "0"},
+        {"another model first, NUMERO", true, "NUMERO", "ALFA TESTE", "0", "0"},
+        {"shipped table, PORTA", false, "PORTA", "DIGITE AQUI O NOME DA MEDROVA", "24", "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.otherModelFirst) addModelSortingFirst(area());
         std::size_t before = area().visibleCount();
         run([&](OpenDialog& d) {
-            std::string firstNumber = d.cell(0, "NUMERO").utf8_string();
-            if (c.column == 1) d.key(WXK_RIGHT);
+            const int column = d.column(c.field);
+            for (int i = 0; i < column; ++i) d.key(WXK_RIGHT);
             d.key('c', wxMOD_SHIFT);
             ASSERT_TRUE(d.editing());
+            EXPECT_EQ(d.editor()->GetValue(), "C");
             d.key(WXK_RETURN);
             EXPECT_FALSE(d.editing());
             EXPECT_TRUE(d.open());
             EXPECT_EQ(d.grid->GetGridCursorRow(), 0);
-            EXPECT_EQ(d.grid->GetGridCursorCol(), c.column + 1) << "the highlight moves one column right";
-            EXPECT_EQ(d.cell(0, "MARCA"), c.firstRowAfter);
-            EXPECT_EQ(d.cell(0, "NUMERO").utf8_string(), c.otherModelFirst ? "30" : "24");
+            EXPECT_EQ(d.grid->GetGridCursorCol(), column + 1) << "the highlight moves one column right";
+            EXPECT_EQ(d.cell(0, "MARCA"), c.marcaAfter);
+            EXPECT_EQ(d.cell(0, "NUMERO").utf8_string(), c.numeroAfter);
+            EXPECT_EQ(d.cell(0, "PORTA").utf8_string(), c.portaAfter);
         });
         EXPECT_EQ(area().visibleCount(), before + 1);
-        EXPECT_EQ(area().seek("DIGITE AQUI O NOME DA MEDROVA"), c.otherModelFirst);
+        const bool newNameKept = c.otherModelFirst || std::string(c.field) != "MARCA";
+        EXPECT_EQ(area().seek("DIGITE AQUI O NOME DA MEDROVA"), newNameKept);
         table::closeAll();
         fs::remove("MEDROVA.DBF");
         fs::remove("MEDROVA.CDX");
@@ -358,6 +367,42 @@ TEST_F(RegistryDialog, EditorsHoldOnlyWhatTheFieldCanStore) {
         d.key(WXK_RETURN);
         EXPECT_EQ(d.grid->GetCellValue(d.grid->GetGridCursorRow(), 1), "a" + std::string(39, 'b'));
     });
+}
+
+// The character that opens the editor goes in as typed, whatever the column; from then
+// on a number cell refuses what its field cannot store. What Enter stores is the entry's
+// numeric value, so a letter stores 0.
+TEST_F(RegistryDialog, ThePrintableCharacterThatOpensTheEditorGoesInAsTyped) {
+    struct Case {
+        const char* field;
+        std::vector<int> keys;  // the first opens the editor
+        const char* held;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"NUMERO", {'x', '5'}, "x", "0"},
+        {"PORTA", {'x'}, "x", "0"},
+        {"PORTA", {'7', '3', '9'}, "73", "73"},
+        {"WORDBIT", {'-'}, "-", "0"},
+        {"BAUD", {' ', '4'}, " ", "0"},
+        {"DIVISOR", {'.'}, ".", "0"},
+        {"ENVIA1", {'q', 'r'}, "qr", "qr"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + static_cast<char>(c.keys[0]));
+        run([&](OpenDialog& d) {
+            const int column = d.column(c.field);
+            ASSERT_GE(column, 0);
+            d.grid->SetGridCursor(0, column);
+            pumpFor(milliseconds(50));
+            for (int k : c.keys) d.key(k == ' ' ? int(WXK_SPACE) : k);
+            ASSERT_TRUE(d.editing());
+            EXPECT_EQ(d.editor()->GetValue(), c.held);
+            d.key(WXK_RETURN);
+            EXPECT_FALSE(d.editing());
+            EXPECT_EQ(d.cell(0, c.field), c.stored);
+        });
+    }
 }
 
 TEST_F(RegistryDialog, CharactersOutsideTheCodePageAreRefused) {
@@ -508,6 +553,46 @@ TEST_F(RegistryDialog, F1OpensTheAboutBoxOverTheDialog) {
     aboutBox() = nullptr;
     EXPECT_EQ(shown, 1) << "one F1, one about box: the key does not come back after the box's own loop";
     EXPECT_TRUE(overDialog);
+}
+
+// GTK moves the hidden children of a scrolled window with it, and complains about each
+// one: an editor that has been shown once must not be among them when the grid scrolls.
+// The keys come from the X server, as a user's do.
+TEST_F(RegistryDialog, ScrollingAfterAnEditPrintsNoKitWarning) {
+    run([&](OpenDialog& d) {
+        const std::size_t warningsBefore = testing::kitWarnings().size();
+        auto keys = [&](const char* line) {
+            ASSERT_EQ(std::system((std::string("xdotool key --delay 120 ") + line).c_str()), 0);
+            pumpFor(milliseconds(250));
+        };
+        keys("Return Escape");
+        EXPECT_FALSE(d.editing());
+        int x0, y0;
+        d.grid->GetViewStart(&x0, &y0);
+        keys("Next Next");
+        int x1, y1;
+        d.grid->GetViewStart(&x1, &y1);
+        EXPECT_GT(y1, y0) << "the grid scrolled";
+        keys("Prior Prior ctrl+End");
+        d.grid->GetViewStart(&x1, &y1);
+        EXPECT_GT(x1, x0) << "the grid scrolled sideways";
+        // An editor shown again after the scrolling lies over its cell.
+        keys("x");
+        ASSERT_TRUE(d.editing());
+        wxRect cell = d.grid->CellToRect(d.grid->GetGridCursorRow(), d.grid->GetGridCursorCol());
+        wxPoint cellOnScreen = d.grid->GetGridWindow()->ClientToScreen(d.grid->CalcScrolledPosition(cell.GetPosition()));
+        wxRect editorOnScreen = d.editor()->GetScreenRect();
+        EXPECT_NEAR(editorOnScreen.x, cellOnScreen.x, 3);
+        EXPECT_NEAR(editorOnScreen.y, cellOnScreen.y, 3);
+        EXPECT_EQ(d.editor()->GetValue(), "x");
+        // Accepted with Enter: the highlight stays in the last column; Tab and Home on.
+        keys("Return ctrl+Home Tab");
+        keys("Return Tab Tab ctrl+End ctrl+Home Next Prior");
+        EXPECT_TRUE(d.open());
+        std::vector<std::string> all = testing::kitWarnings();
+        std::vector<std::string> made(all.begin() + static_cast<long>(warningsBefore), all.end());
+        EXPECT_TRUE(made.empty()) << made.size() << " warnings, the first: " << made.front();
+    });
 }
 
 TEST_F(RegistryDialog, DoubleClickOpensTheEditor) {
