@@ -408,6 +408,16 @@ TEST_F(RegistryDialog, ThePrintableCharacterThatOpensTheEditorGoesInAsTyped) {
 TEST_F(RegistryDialog, CharactersOutsideTheCodePageAreRefused) {
     run([&](OpenDialog& d) {
         d.key(WXK_RIGHT);
+        // Typed on the grid, as the keyboard gives them: Ω opens nothing, é opens the
+        // editor. xdotool maps each onto a spare key for a moment, so the kit must read
+        // the key while it runs.
+        ASSERT_EQ(std::system("xdotool key Greek_OMEGA &"), 0);
+        pumpFor(milliseconds(400));
+        EXPECT_FALSE(d.editing());
+        ASSERT_EQ(std::system("xdotool key eacute &"), 0);
+        ASSERT_TRUE(pumpUntil([&] { return d.editing(); }, milliseconds(1000)));
+        EXPECT_EQ(d.editor()->GetValue(), wxString::FromUTF8("é"));
+        d.key(WXK_ESCAPE);
         d.key('x');
         ASSERT_TRUE(d.editing());
         // As an input method or a paste puts them in, one by one.
