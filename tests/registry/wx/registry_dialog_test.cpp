@@ -605,6 +605,46 @@ TEST_F(RegistryDialog, ScrollingAfterAnEditPrintsNoKitWarning) {
     });
 }
 
+// Rows are read from the table as they are drawn; each read puts the record pointer back,
+// so scrolling without moving the highlight leaves the highlighted record current.
+TEST_F(RegistryDialog, RowsDrawnWhileScrollingLeaveTheHighlightedRecordCurrent) {
+    table::WorkArea& a = area();
+    for (int i = 0; i < 300; ++i) {
+        a.appendBlank();
+        a.write("NUMERO", 100 + i % 800);
+        a.write("MARCA", "MODELO " + std::to_string(1000 + i));
+        a.commit();
+        a.unlock();
+    }
+    run([&](OpenDialog& d) {
+        ASSERT_EQ(d.grid->GetNumberRows(), static_cast<int>(a.visibleCount()));
+        clickCell(d, 2, 1);
+        ASSERT_EQ(d.grid->GetGridCursorRow(), 2);
+        const std::string highlighted = marcaOf(a);
+        // The mouse wheel scrolls without moving the highlight.
+        wxPoint over = d.grid->GetGridWindow()->GetScreenRect().GetPosition() + wxPoint(100, 100);
+        std::string wheel = "xdotool mousemove " + std::to_string(over.x) + " " + std::to_string(over.y) +
+                            " click --repeat 40 --delay 15 5 &";
+        ASSERT_EQ(std::system(wheel.c_str()), 0);
+        pumpFor(milliseconds(1500));
+        d.grid->Update();
+        int x, y;
+        d.grid->GetViewStart(&x, &y);
+        EXPECT_GT(y, 100) << "the grid scrolled far past the first rows";
+        EXPECT_EQ(d.grid->GetGridCursorRow(), 2);
+        EXPECT_EQ(marcaOf(a), highlighted);
+        // Every row shows its own record, in MARCA order.
+        const std::vector<std::uint32_t> order = a.visibleRecords();
+        for (int r : {0, 150, 300, d.grid->GetNumberRows() - 1}) {
+            a.goTo(order[static_cast<std::size_t>(r)]);
+            std::string expected = marcaOf(a);
+            a.goTo(order[2]);
+            EXPECT_EQ(d.cell(r, "MARCA").utf8_string(), expected) << r;
+        }
+        EXPECT_EQ(marcaOf(a), highlighted);
+    });
+}
+
 TEST_F(RegistryDialog, DoubleClickOpensTheEditor) {
     run([&](OpenDialog& d) {
         clickCell(d, 2, 1, true);
