@@ -1,6 +1,7 @@
 // The registry dialog on a real scale table, driven by real key and mouse events.
 #include "registry/wx/registry_dialog.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <iterator>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -103,6 +105,22 @@ protected:
     table::WorkArea& area() { return *table::select("MEDROVA"); }
 };
 
+
+// Runs a command (xdotool) to its end while the window kit goes on reading events: xdotool
+// maps a character that the keyboard lacks onto a spare key only while it runs, so the
+// kit must read that key meanwhile; and nothing it sends is left over for a later test.
+bool runWhilePumping(const std::string& command) {
+    std::atomic<bool> done{false};
+    int rc = -1;
+    std::thread worker([&] {
+        rc = std::system(command.c_str());
+        done = true;
+    });
+    pumpUntil([&] { return done.load(); }, milliseconds(10000));
+    worker.join();
+    pumpFor(milliseconds(150));
+    return rc == 0;
+}
 
 std::string marcaOf(table::WorkArea& a) { return text::trimmedRight(a.text("MARCA")); }
 
@@ -408,13 +426,11 @@ TEST_F(RegistryDialog, ThePrintableCharacterThatOpensTheEditorGoesInAsTyped) {
 TEST_F(RegistryDialog, CharactersOutsideTheCodePageAreRefused) {
     run([&](OpenDialog& d) {
         d.key(WXK_RIGHT);
-        // Typed on the grid, as the keyboard gives them: Ω opens nothing, é opens the
-        // editor. xdotool maps each onto a spare key for a moment, so the kit must read
-        // the key while it runs.
-        ASSERT_EQ(std::system("xdotool key Greek_OMEGA &"), 0);
-        pumpFor(milliseconds(400));
+        // Typed on the grid, as the keyboard gives them: Ω opens nothing, é opens the editor.
+        ASSERT_TRUE(runWhilePumping("xdotool key Greek_OMEGA"));
+        pumpFor(milliseconds(200));
         EXPECT_FALSE(d.editing());
-        ASSERT_EQ(std::system("xdotool key eacute &"), 0);
+        ASSERT_TRUE(runWhilePumping("xdotool key eacute"));
         ASSERT_TRUE(pumpUntil([&] { return d.editing(); }, milliseconds(1000)));
         EXPECT_EQ(d.editor()->GetValue(), wxString::FromUTF8("é"));
         d.key(WXK_ESCAPE);
@@ -572,8 +588,8 @@ TEST_F(RegistryDialog, ScrollingAfterAnEditPrintsNoKitWarning) {
     run([&](OpenDialog& d) {
         const std::size_t warningsBefore = testing::kitWarnings().size();
         auto keys = [&](const char* line) {
-            ASSERT_EQ(std::system((std::string("xdotool key --delay 120 ") + line).c_str()), 0);
-            pumpFor(milliseconds(250));
+            ASSERT_TRUE(runWhilePumping(std::string("xdotool key --delay 120 ") + line));
+            pumpFor(milliseconds(150));
         };
         keys("Return Escape");
         EXPECT_FALSE(d.editing());
@@ -623,10 +639,9 @@ TEST_F(RegistryDialog, RowsDrawnWhileScrollingLeaveTheHighlightedRecordCurrent) 
         const std::string highlighted = marcaOf(a);
         // The mouse wheel scrolls without moving the highlight.
         wxPoint over = d.grid->GetGridWindow()->GetScreenRect().GetPosition() + wxPoint(100, 100);
-        std::string wheel = "xdotool mousemove " + std::to_string(over.x) + " " + std::to_string(over.y) +
-                            " click --repeat 40 --delay 15 5 &";
-        ASSERT_EQ(std::system(wheel.c_str()), 0);
-        pumpFor(milliseconds(1500));
+        ASSERT_TRUE(runWhilePumping("xdotool mousemove " + std::to_string(over.x) + " " + std::to_string(over.y) +
+                                    " click --repeat 40 --delay 15 5"));
+        pumpFor(milliseconds(300));
         d.grid->Update();
         int x, y;
         d.grid->GetViewStart(&x, &y);
