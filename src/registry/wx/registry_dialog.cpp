@@ -189,16 +189,22 @@ public:
     }
 
 private:
+    // Called while GTK draws, where no exception may pass: a failing read ends the
+    // program here, as any engine failure does.
     const std::vector<wxString>& texts(std::size_t r) {
         std::vector<wxString>& row = rows_[r];
         if (!row.empty()) return row;
-        std::optional<std::uint32_t> current;
-        if (!area_.eof()) current = area_.recNo();
-        area_.goTo(recnos_[r]);
-        row.resize(static_cast<std::size_t>(area_.fieldCount()));
-        for (int c = 0; c < area_.fieldCount(); ++c)
-            row[static_cast<std::size_t>(c)] = fromAnsi(cellText(area_.field(c), area_.text(c)));
-        area_.goTo(current.value_or(0));
+        try {
+            std::optional<std::uint32_t> current;
+            if (!area_.eof()) current = area_.recNo();
+            area_.goTo(recnos_[r]);
+            row.resize(static_cast<std::size_t>(area_.fieldCount()));
+            for (int c = 0; c < area_.fieldCount(); ++c)
+                row[static_cast<std::size_t>(c)] = fromAnsi(cellText(area_.field(c), area_.text(c)));
+            area_.goTo(current.value_or(0));
+        } catch (const table::TableError& e) {
+            shell::internalFailure(e.what());
+        }
         return row;
     }
 
