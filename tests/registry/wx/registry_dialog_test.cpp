@@ -399,6 +399,7 @@ TEST_F(RegistryDialog, ThePrintableCharacterThatOpensTheEditorGoesInAsTyped) {
     };
     const Case cases[] = {
         {"NUMERO", {'x', '5'}, "x", "0"},
+        {"NUMERO", {'x', WXK_BACK, '5'}, "5", "5"},
         {"PORTA", {'x'}, "x", "0"},
         {"PORTA", {'7', '3', '9'}, "73", "73"},
         {"WORDBIT", {'-'}, "-", "0"},
