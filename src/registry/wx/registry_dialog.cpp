@@ -46,17 +46,33 @@ const wxFont& dialogFont() { return platform::kitFont({"Courier New", 15}); }
 
 // --- Cell editors
 
-// The kit's text editor, held to what the field can store: the starting character and
-// everything typed or pasted afterwards must leave an entry that `fits`; anything else
-// is refused and the entry keeps its last good content.
+// The kit's text editor, held to what the field can store: the character that opened it
+// goes in as typed, and everything typed or pasted afterwards must leave an entry that
+// `fits`; anything else is refused and the entry keeps its last good content.
 class FieldEditor final : public wxGridCellTextEditor {
 public:
     explicit FieldEditor(const table::FieldInfo& field)
         : wxGridCellTextEditor(static_cast<size_t>(field.width)), field_(field) {}
 
     void Create(wxWindow* parent, wxWindowID id, wxEvtHandler* evtHandler) override {
+        home_ = parent;
         DoCreate(parent, id, evtHandler, field_.isNumber() ? wxTE_RIGHT : 0);
         Text()->Bind(wxEVT_TEXT, guarded([this](wxCommandEvent& e) { onText(e); }));
+    }
+
+    // GTK moves every child of a scrolled window when it scrolls, hidden ones too, and
+    // complains about each hidden one (gtk_widget_set_allocation). A hidden editor
+    // therefore waits on the grid itself, which never scrolls, and comes back over the
+    // cells when it is shown again.
+    void SetSize(const wxRect& rect) override {
+        comeHome();
+        wxGridCellTextEditor::SetSize(rect);
+    }
+
+    void Show(bool show, wxGridCellAttr* attr) override {
+        if (show) comeHome();
+        wxGridCellTextEditor::Show(show, attr);
+        if (!show && home_ && GetControl()->GetParent() == home_) GetControl()->Reparent(home_->GetParent());
     }
 
     void BeginEdit(int row, int col, wxGrid* grid) override {
@@ -66,18 +82,20 @@ public:
         lastGood_ = Text()->GetValue();
     }
 
-    // Printable characters only: a letter, a digit, a sign or a blank.
+    // Printable characters only (a letter, a digit, a sign or a blank), and only those
+    // that Windows-1252 has: the table could not hold any other.
     bool IsAcceptedKey(wxKeyEvent& e) override {
         if (e.ControlDown() || e.AltDown()) return false;
         wxChar c = e.GetUnicodeKey();
-        return c != WXK_NONE && c >= 32 && c != 127;
+        return c != WXK_NONE && c >= 32 && c != 127 && holdableText(toUtf8(wxString(c)));
     }
 
-    // The character that opened the editor replaces the value; one that the field cannot
-    // hold leaves the current value in place.
+    // The character that opened the editor replaces the value, as typed, in every column:
+    // a letter in a number cell too (accepted as it stands, it stores the entry's
+    // numeric value).
     void StartingKey(wxKeyEvent& e) override {
-        wxString typed(static_cast<wxChar>(e.GetUnicodeKey()));
-        if (fits(typed)) Text()->SetValue(typed);
+        lastGood_ = wxString(static_cast<wxChar>(e.GetUnicodeKey()));
+        Text()->ChangeValue(lastGood_);
         Text()->SetInsertionPointEnd();
     }
 
@@ -104,34 +122,38 @@ private:
         wxBell();
     }
 
+    void comeHome() {
+        if (home_ && GetControl()->GetParent() != home_) GetControl()->Reparent(home_);
+    }
+
     table::FieldInfo field_;
+    wxWindow* home_ = nullptr;
     wxString lastGood_;
     bool beginning_ = false;
 };
 
-// --- The grid's rows: a picture of the work area in its order
+// --- The grid's rows: the work area in its order, read as the grid asks for them
 
+// The rows are the visible records in the controlling order; a row's texts are read the
+// first time the grid draws it and kept until the next reload, so opening the dialog
+// reads only the records on screen. Every read puts the record pointer back on the
+// record it was on, which is the highlighted one.
 class ScaleGridTable final : public wxGridTableBase {
 public:
     explicit ScaleGridTable(table::WorkArea& area) : area_(area) {}
 
-    // Reads every visible record in the controlling order, then puts the record pointer
-    // back where it was.
+    // Takes the visible records afresh (after an edit, an addition or a deletion); their
+    // texts are read again when drawn.
     void reload() {
-        std::optional<std::uint32_t> current;
-        if (!area_.eof()) current = area_.recNo();
         recnos_ = area_.visibleRecords();
-        cells_.assign(recnos_.size(), {});
-        for (std::size_t r = 0; r < recnos_.size(); ++r) {
-            area_.goTo(recnos_[r]);
-            readRow(r);
-        }
-        area_.goTo(current.value_or(0));
+        rows_.assign(recnos_.size(), {});
+        rowOfRecno_.assign(static_cast<std::size_t>(area_.recordCount()) + 1, -1);
+        for (std::size_t r = 0; r < recnos_.size(); ++r) rowOfRecno_[recnos_[r]] = static_cast<int>(r);
     }
 
+    // The row that shows a record; -1 for one that the grid does not show.
     int rowOf(std::uint32_t recno) const {
-        auto it = std::find(recnos_.begin(), recnos_.end(), recno);
-        return it == recnos_.end() ? -1 : static_cast<int>(it - recnos_.begin());
+        return recno < rowOfRecno_.size() ? rowOfRecno_[recno] : -1;
     }
     std::uint32_t recnoAt(int row) const { return recnos_.at(static_cast<std::size_t>(row)); }
 
@@ -143,14 +165,14 @@ public:
 
     wxString GetValue(int row, int col) override {
         if (row < 0 || row >= GetNumberRows() || col < 0 || col >= GetNumberCols()) return {};
-        return cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+        return texts(static_cast<std::size_t>(row))[static_cast<std::size_t>(col)];
     }
 
     // The editor's accepted value: locked, written, committed, unlocked, redrawn.
     void SetValue(int row, int col, const wxString& value) override {
         if (row < 0 || row >= GetNumberRows() || col < 0 || col >= GetNumberCols()) return;
         area_.goTo(recnoAt(row));
-        if (acceptCellEdit(area_, col, toUtf8(value))) readRow(static_cast<std::size_t>(row));
+        if (acceptCellEdit(area_, col, toUtf8(value))) rows_[static_cast<std::size_t>(row)].clear();
     }
 
     wxString GetColLabelValue(int col) override { return fromAnsi(area_.field(col).name); }
@@ -167,16 +189,29 @@ public:
     }
 
 private:
-    void readRow(std::size_t r) {
-        auto& row = cells_[r];
-        row.resize(static_cast<std::size_t>(area_.fieldCount()));
-        for (int c = 0; c < area_.fieldCount(); ++c)
-            row[static_cast<std::size_t>(c)] = fromAnsi(cellText(area_.field(c), area_.text(c)));
+    // Called while GTK draws, where no exception may pass: a failing read ends the
+    // program here, as any engine failure does.
+    const std::vector<wxString>& texts(std::size_t r) {
+        std::vector<wxString>& row = rows_[r];
+        if (!row.empty()) return row;
+        try {
+            std::optional<std::uint32_t> current;
+            if (!area_.eof()) current = area_.recNo();
+            area_.goTo(recnos_[r]);
+            row.resize(static_cast<std::size_t>(area_.fieldCount()));
+            for (int c = 0; c < area_.fieldCount(); ++c)
+                row[static_cast<std::size_t>(c)] = fromAnsi(cellText(area_.field(c), area_.text(c)));
+            area_.goTo(current.value_or(0));
+        } catch (const table::TableError& e) {
+            shell::internalFailure(e.what());
+        }
+        return row;
     }
 
     table::WorkArea& area_;
     std::vector<std::uint32_t> recnos_;
-    std::vector<std::vector<wxString>> cells_;
+    std::vector<int> rowOfRecno_;             // by record number
+    std::vector<std::vector<wxString>> rows_;  // empty until drawn
     int highlighted_ = -1;
 };
 
@@ -244,7 +279,8 @@ public:
              }));
     }
 
-    // One editable column per field, in the table's field order.
+    // One editable column per field, in the table's field order, and the work area's
+    // current record highlighted.
     void buildColumns() {
         model_ = new ScaleGridTable(area_);
         model_->reload();
@@ -270,6 +306,7 @@ public:
             int chars = std::max<int>(f.width, static_cast<int>(f.name.size()));
             SetColSize(c, chars * charWidth + 12);
         }
+        highlightCurrent(0);
     }
 
     bool ended() const { return ended_; }
@@ -474,7 +511,6 @@ public:
                       }));
 
         BROWSE_1->buildColumns();
-        BROWSE_1->refresh();
 
         // Keys go on to the focused control (the dialog's own Esc handling is off, see
         // SetEscapeId above). Esc ends

@@ -1,12 +1,16 @@
 // The registry dialog on a real scale table, driven by real key and mouse events.
 #include "registry/wx/registry_dialog.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -26,6 +30,7 @@
 #include "support/fakes.h"
 #include "support/temp_folder.h"
 #include "support/wx/gui_driver.h"
+#include "support/wx/kit_warnings.h"
 #include "support/wx/window_place.h"
 
 namespace korvalin::registry {
@@ -100,6 +105,22 @@ protected:
     table::WorkArea& area() { return *table::select("MEDROVA"); }
 };
 
+
+// Runs a command (xdotool) to its end while the window kit goes on reading events: xdotool
+// maps a character that the keyboard lacks onto a spare key only while it runs, so the
+// kit must read that key meanwhile; and nothing it sends is left over for a later test.
+bool runWhilePumping(const std::string& command) {
+    std::atomic<bool> done{false};
+    int rc = -1;
+    std::thread worker([&] {
+        rc = std::system(command.c_str());
+        done = true;
+    });
+    pumpUntil([&] { return done.load(); }, milliseconds(10000));
+    worker.join();
+    pumpFor(milliseconds(150));
+    return rc == 0;
+}
 
 std::string marcaOf(table::WorkArea& a) { return text::trimmedRight(a.text("MARCA")); }
 
@@ -279,38 +300,44 @@ TEST_F(RegistryDialog, CapitalCAddsAModelAndOpensTheEditorOnTheFirstRow) {
 // What a user sees after a capital C and a reflexive Enter: the editor had opened on the
 // first row holding the C, so Enter stores the C there. With the shipped table that row
 // is the new model itself; where another model's name sorts first, that model loses its
-// name. A number column cannot hold the C: the editor kept the value, which stays.
+// name. A number column holds the C as typed too, and stores its numeric value, 0.
 TEST_F(RegistryDialog, ReflexiveEnterAfterCapitalCStoresTheCInTheFirstRow) {
     struct Case {
         const char* what;
         bool otherModelFirst;
-        int column;  // 0 NUMERO, 1 MARCA
-        const char* firstRowAfter;
+        const char* field;
+        const char* marcaAfter;
+        const char* numeroAfter;
+        const char* portaAfter;
     };
     const Case cases[] = {
-        {"shipped table, MARCA", false, 1, "C"},
-        {"another model first, MARCA", true, 1, "C"},
-        {"another model first, NUMERO", true, 0, "ALFA TESTE"},
+        {"shipped table, MARCA", false, "MARCA", "C", "24", "1"},
+        {"another model first, MARCA", true, "MARCA", "C", "30", "0"},
+        {"another model first, NUMERO", true, "NUMERO", "ALFA TESTE", "0", "0"},
+        {"shipped table, PORTA", false, "PORTA", "DIGITE AQUI O NOME DA MEDROVA", "24", "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.otherModelFirst) addModelSortingFirst(area());
         std::size_t before = area().visibleCount();
         run([&](OpenDialog& d) {
-            std::string firstNumber = d.cell(0, "NUMERO").utf8_string();
-            if (c.column == 1) d.key(WXK_RIGHT);
+            const int column = d.column(c.field);
+            for (int i = 0; i < column; ++i) d.key(WXK_RIGHT);
             d.key('c', wxMOD_SHIFT);
             ASSERT_TRUE(d.editing());
+            EXPECT_EQ(d.editor()->GetValue(), "C");
             d.key(WXK_RETURN);
             EXPECT_FALSE(d.editing());
             EXPECT_TRUE(d.open());
             EXPECT_EQ(d.grid->GetGridCursorRow(), 0);
-            EXPECT_EQ(d.grid->GetGridCursorCol(), c.column + 1) << "the highlight moves one column right";
-            EXPECT_EQ(d.cell(0, "MARCA"), c.firstRowAfter);
-            EXPECT_EQ(d.cell(0, "NUMERO").utf8_string(), c.otherModelFirst ? "30" : "24");
+            EXPECT_EQ(d.grid->GetGridCursorCol(), column + 1) << "the highlight moves one column right";
+            EXPECT_EQ(d.cell(0, "MARCA"), c.marcaAfter);
+            EXPECT_EQ(d.cell(0, "NUMERO").utf8_string(), c.numeroAfter);
+            EXPECT_EQ(d.cell(0, "PORTA").utf8_string(), c.portaAfter);
         });
         EXPECT_EQ(area().visibleCount(), before + 1);
-        EXPECT_EQ(area().seek("DIGITE AQUI O NOME DA MEDROVA"), c.otherModelFirst);
+        const bool newNameKept = c.otherModelFirst || std::string(c.field) != "MARCA";
+        EXPECT_EQ(area().seek("DIGITE AQUI O NOME DA MEDROVA"), newNameKept);
         table::closeAll();
         fs::remove("MEDROVA.DBF");
         fs::remove("MEDROVA.CDX");
@@ -360,9 +387,54 @@ TEST_F(RegistryDialog, EditorsHoldOnlyWhatTheFieldCanStore) {
     });
 }
 
+// The character that opens the editor goes in as typed, whatever the column; from then
+// on a number cell refuses what its field cannot store. What Enter stores is the entry's
+// numeric value, so a letter stores 0.
+TEST_F(RegistryDialog, ThePrintableCharacterThatOpensTheEditorGoesInAsTyped) {
+    struct Case {
+        const char* field;
+        std::vector<int> keys;  // the first opens the editor
+        const char* held;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"NUMERO", {'x', '5'}, "x", "0"},
+        {"NUMERO", {'x', WXK_BACK, '5'}, "5", "5"},
+        {"PORTA", {'x'}, "x", "0"},
+        {"PORTA", {'7', '3', '9'}, "73", "73"},
+        {"WORDBIT", {'-'}, "-", "0"},
+        {"BAUD", {' ', '4'}, " ", "0"},
+        {"DIVISOR", {'.'}, ".", "0"},
+        {"ENVIA1", {'q', 'r'}, "qr", "qr"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + static_cast<char>(c.keys[0]));
+        run([&](OpenDialog& d) {
+            const int column = d.column(c.field);
+            ASSERT_GE(column, 0);
+            d.grid->SetGridCursor(0, column);
+            pumpFor(milliseconds(50));
+            for (int k : c.keys) d.key(k == ' ' ? int(WXK_SPACE) : k);
+            ASSERT_TRUE(d.editing());
+            EXPECT_EQ(d.editor()->GetValue(), c.held);
+            d.key(WXK_RETURN);
+            EXPECT_FALSE(d.editing());
+            EXPECT_EQ(d.cell(0, c.field), c.stored);
+        });
+    }
+}
+
 TEST_F(RegistryDialog, CharactersOutsideTheCodePageAreRefused) {
     run([&](OpenDialog& d) {
         d.key(WXK_RIGHT);
+        // Typed on the grid, as the keyboard gives them: Ω opens nothing, é opens the editor.
+        ASSERT_TRUE(runWhilePumping("xdotool key Greek_OMEGA"));
+        pumpFor(milliseconds(200));
+        EXPECT_FALSE(d.editing());
+        ASSERT_TRUE(runWhilePumping("xdotool key eacute"));
+        ASSERT_TRUE(pumpUntil([&] { return d.editing(); }, milliseconds(1000)));
+        EXPECT_EQ(d.editor()->GetValue(), wxString::FromUTF8("é"));
+        d.key(WXK_ESCAPE);
         d.key('x');
         ASSERT_TRUE(d.editing());
         // As an input method or a paste puts them in, one by one.
@@ -508,6 +580,85 @@ TEST_F(RegistryDialog, F1OpensTheAboutBoxOverTheDialog) {
     aboutBox() = nullptr;
     EXPECT_EQ(shown, 1) << "one F1, one about box: the key does not come back after the box's own loop";
     EXPECT_TRUE(overDialog);
+}
+
+// GTK moves the hidden children of a scrolled window with it, and complains about each
+// one: an editor that has been shown once must not be among them when the grid scrolls.
+// The keys come from the X server, as a user's do.
+TEST_F(RegistryDialog, ScrollingAfterAnEditPrintsNoKitWarning) {
+    run([&](OpenDialog& d) {
+        const std::size_t warningsBefore = testing::kitWarnings().size();
+        auto keys = [&](const char* line) {
+            ASSERT_TRUE(runWhilePumping(std::string("xdotool key --delay 120 ") + line));
+            pumpFor(milliseconds(150));
+        };
+        keys("Return Escape");
+        EXPECT_FALSE(d.editing());
+        int x0, y0;
+        d.grid->GetViewStart(&x0, &y0);
+        keys("Next Next");
+        int x1, y1;
+        d.grid->GetViewStart(&x1, &y1);
+        EXPECT_GT(y1, y0) << "the grid scrolled";
+        keys("Prior Prior ctrl+End");
+        d.grid->GetViewStart(&x1, &y1);
+        EXPECT_GT(x1, x0) << "the grid scrolled sideways";
+        // An editor shown again after the scrolling lies over its cell.
+        keys("x");
+        ASSERT_TRUE(d.editing());
+        wxRect cell = d.grid->CellToRect(d.grid->GetGridCursorRow(), d.grid->GetGridCursorCol());
+        wxPoint cellOnScreen = d.grid->GetGridWindow()->ClientToScreen(d.grid->CalcScrolledPosition(cell.GetPosition()));
+        wxRect editorOnScreen = d.editor()->GetScreenRect();
+        EXPECT_NEAR(editorOnScreen.x, cellOnScreen.x, 3);
+        EXPECT_NEAR(editorOnScreen.y, cellOnScreen.y, 3);
+        EXPECT_EQ(d.editor()->GetValue(), "x");
+        // Accepted with Enter: the highlight stays in the last column; Tab and Home on.
+        keys("Return ctrl+Home Tab");
+        keys("Return Tab Tab ctrl+End ctrl+Home Next Prior");
+        EXPECT_TRUE(d.open());
+        std::vector<std::string> all = testing::kitWarnings();
+        std::vector<std::string> made(all.begin() + static_cast<long>(warningsBefore), all.end());
+        EXPECT_TRUE(made.empty()) << made.size() << " warnings, the first: " << made.front();
+    });
+}
+
+// Rows are read from the table as they are drawn; each read puts the record pointer back,
+// so scrolling without moving the highlight leaves the highlighted record current.
+TEST_F(RegistryDialog, RowsDrawnWhileScrollingLeaveTheHighlightedRecordCurrent) {
+    table::WorkArea& a = area();
+    for (int i = 0; i < 300; ++i) {
+        a.appendBlank();
+        a.write("NUMERO", 100 + i % 800);
+        a.write("MARCA", "MODELO " + std::to_string(1000 + i));
+        a.commit();
+        a.unlock();
+    }
+    run([&](OpenDialog& d) {
+        ASSERT_EQ(d.grid->GetNumberRows(), static_cast<int>(a.visibleCount()));
+        clickCell(d, 2, 1);
+        ASSERT_EQ(d.grid->GetGridCursorRow(), 2);
+        const std::string highlighted = marcaOf(a);
+        // The mouse wheel scrolls without moving the highlight.
+        wxPoint over = d.grid->GetGridWindow()->GetScreenRect().GetPosition() + wxPoint(100, 100);
+        ASSERT_TRUE(runWhilePumping("xdotool mousemove " + std::to_string(over.x) + " " + std::to_string(over.y) +
+                                    " click --repeat 40 --delay 15 5"));
+        pumpFor(milliseconds(300));
+        d.grid->Update();
+        int x, y;
+        d.grid->GetViewStart(&x, &y);
+        EXPECT_GT(y, 100) << "the grid scrolled far past the first rows";
+        EXPECT_EQ(d.grid->GetGridCursorRow(), 2);
+        EXPECT_EQ(marcaOf(a), highlighted);
+        // Every row shows its own record, in MARCA order.
+        const std::vector<std::uint32_t> order = a.visibleRecords();
+        for (int r : {0, 150, 300, d.grid->GetNumberRows() - 1}) {
+            a.goTo(order[static_cast<std::size_t>(r)]);
+            std::string expected = marcaOf(a);
+            a.goTo(order[2]);
+            EXPECT_EQ(d.cell(r, "MARCA").utf8_string(), expected) << r;
+        }
+        EXPECT_EQ(marcaOf(a), highlighted);
+    });
 }
 
 TEST_F(RegistryDialog, DoubleClickOpensTheEditor) {
