@@ -146,8 +146,7 @@ int runProgram(int argc, char** argv, const Commands& commands) {
         int kitArgc = 1;  // the kit sees no argument of ours
         char* kitArgv[] = {argv[0], nullptr};
         if (!wxEntryStart(kitArgc, kitArgv)) {
-            internalFailure("N\xE3o foi poss\xEDvel iniciar a interface gr\xE1" "fica (sem acesso ao servidor X)",
-                            FailureNotice::LogAndStandardError);
+            internalFailure(platform::windowSystemFailure(), FailureNotice::LogAndStandardError);
         }
         wxTheApp->CallOnInit();
 
