@@ -5,10 +5,10 @@
 // The signal handler only writes one byte into a pipe, which is never read, so the pipe
 // stays readable from then on. The GUI thread acts on it where it can end at once with
 // nothing half done: in the window kit's message loops (the program watches the pipe
-// there) and in every wait of its own (waitForOrStop below: the clock's sleeps, a port
-// write waiting for the device), so a request is honoured within a fraction of a second
-// also while a weighing attempt or the capture tool blocks the thread. Other threads
-// never run the stop action; for them these waits are plain waits.
+// there) and in every wait of its own (pollOrStop and sleepOrStop below: the clock's
+// sleeps, a port write waiting for the device), so a request is honoured within a
+// fraction of a second also while a weighing attempt or the capture tool blocks the
+// thread. Other threads never run the stop action; for them these waits are plain waits.
 
 #include <poll.h>
 

@@ -14,37 +14,42 @@ namespace {
 // writes a file; a guard page below keeps a fault in it from running into other memory.
 constexpr std::size_t kStackSize = 64 * 1024;
 
+// Maps a stack and makes it the calling thread's signal stack; its base, or nullptr
+// when none could be had (the thread then goes on without one).
+void* installSignalStack() {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    void* p = ::mmap(nullptr, kStackSize + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
+                     -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    ::mprotect(p, page, PROT_NONE);
+    stack_t stack{};
+    stack.ss_sp = static_cast<char*>(p) + page;
+    stack.ss_size = kStackSize;
+    if (::sigaltstack(&stack, nullptr) != 0) {
+        ::munmap(p, kStackSize + page);
+        return nullptr;
+    }
+    return p;
+}
+
+void removeSignalStack(void* base) {
+    if (!base) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    ::sigaltstack(&off, nullptr);
+    ::munmap(base, kStackSize + static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)));
+}
+
+// The stack of a started thread, for as long as its body runs.
 class SignalStack {
 public:
-    SignalStack() {
-        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        void* p = ::mmap(nullptr, kStackSize + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
-                         -1, 0);
-        if (p == MAP_FAILED) return;
-        ::mprotect(p, page, PROT_NONE);
-        stack_t stack{};
-        stack.ss_sp = static_cast<char*>(p) + page;
-        stack.ss_size = kStackSize;
-        if (::sigaltstack(&stack, nullptr) != 0) {
-            ::munmap(p, kStackSize + page);
-            return;
-        }
-        base_ = p;
-        length_ = kStackSize + page;
-    }
-    ~SignalStack() {
-        if (!base_) return;
-        stack_t off{};
-        off.ss_flags = SS_DISABLE;
-        ::sigaltstack(&off, nullptr);
-        ::munmap(base_, length_);
-    }
+    SignalStack() : base_(installSignalStack()) {}
+    ~SignalStack() { removeSignalStack(base_); }
     SignalStack(const SignalStack&) = delete;
     SignalStack& operator=(const SignalStack&) = delete;
 
 private:
-    void* base_ = nullptr;
-    std::size_t length_ = 0;
+    void* base_;
 };
 
 }  // namespace
@@ -60,7 +65,7 @@ void useOwnSignalStack() {
     thread_local bool given = false;
     if (given) return;
     given = true;
-    new SignalStack;  // never released: a fault can come at any moment until the end
+    (void)installSignalStack();  // never released: a fault can come at any moment until the end
 }
 
 }  // namespace korvalin::platform

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -82,11 +83,15 @@ struct Case {
     int signal;
 };
 
-std::string nameOf(const ::testing::TestParamInfo<Case>& info) {
+std::string nameOf(const Case& c) {
     const char* doing[] = {"Idle", "DirectWeighing", "RemoteWeighing", "Capture"};
-    const char* signal = info.param.signal == SIGTERM ? "Sigterm" : info.param.signal == SIGINT ? "Sigint" : "Sighup";
-    return std::string(doing[static_cast<int>(info.param.doing)]) + signal;
+    const char* signal = c.signal == SIGTERM ? "Sigterm" : c.signal == SIGINT ? "Sigint" : "Sighup";
+    return std::string(doing[static_cast<int>(c.doing)]) + signal;
 }
+
+std::string nameOf(const ::testing::TestParamInfo<Case>& info) { return nameOf(info.param); }
+
+void PrintTo(const Case& c, std::ostream* os) { *os << nameOf(c); }
 
 class StopSignal : public ::testing::TestWithParam<Case> {
 protected:
@@ -166,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(, StopSignal,
                                            Case{Doing::RemoteWeighing, SIGINT},
                                            Case{Doing::RemoteWeighing, SIGHUP}, Case{Doing::Capture, SIGTERM},
                                            Case{Doing::Capture, SIGINT}, Case{Doing::Capture, SIGHUP}),
-                         nameOf);
+                         [](const ::testing::TestParamInfo<Case>& i) { return nameOf(i); });
 
 }  // namespace
 }  // namespace korvalin::shell
