@@ -1,6 +1,7 @@
 // SIGTERM, SIGINT and SIGHUP sent to the real program: each is the orderly exit (scratch
-// folder emptied, the port released, exit code 0) from wherever the program is, also
-// while a weighing attempt or the capture tool blocks the GUI thread in its waits.
+// folder emptied, the port released, exit code 0) from wherever the program is: idle, in
+// a modal dialog, and while a weighing attempt or the capture tool blocks the GUI thread
+// in its waits.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@ using testing::TempFolder;
 const std::string kTitle = "Korvalin - Vs. 1.0004";
 const std::string kTestDialogTitle = "Busca de Peso Eletronico";
 const std::string kBusyTitle = "Tecle Esc para Cancelar..";
+const std::string kAboutTitle = "Informa\xC3\xA7\xC3\xB5" "es da Quenmar Inform\xC3\xA1tica Ltda";
 
 // One model on COM1 that asks nothing and waits a minute before each read: every attempt
 // blocks, on the direct road in its wait, on the remote road poll after poll.
@@ -76,7 +78,7 @@ bool heldExclusively(const std::string& tty) {
     return !known || exclusive != 0;
 }
 
-enum class Doing { Idle, DirectWeighing, RemoteWeighing, Capture };
+enum class Doing { Idle, AboutBoxOpen, DirectWeighing, RemoteWeighing, Capture };
 
 struct Case {
     Doing doing;
@@ -84,7 +86,7 @@ struct Case {
 };
 
 std::string nameOf(const Case& c) {
-    const char* doing[] = {"Idle", "DirectWeighing", "RemoteWeighing", "Capture"};
+    const char* doing[] = {"Idle", "AboutBoxOpen", "DirectWeighing", "RemoteWeighing", "Capture"};
     const char* signal = c.signal == SIGTERM ? "Sigterm" : c.signal == SIGINT ? "Sigint" : "Sighup";
     return std::string(doing[static_cast<int>(c.doing)]) + signal;
 }
@@ -113,6 +115,12 @@ protected:
     // window, as a user does it.
     void beginDoing(Doing doing, long main) {
         if (doing == Doing::Idle) return;
+        if (doing == Doing::AboutBoxOpen) {
+            // A modal dialog's own message loop.
+            xdotool("windowactivate --sync " + std::to_string(main) + " key alt+o");
+            ASSERT_TRUE(eventually([&] { return shownWindowTitled(kAboutTitle) != 0; })) << "the about box";
+            return;
+        }
         if (doing == Doing::Capture) {
             // The fourth tool button (x 243 to 323, just below the menu bar).
             xdotool("mousemove --window " + std::to_string(main) + " 283 60 click 1");
@@ -164,7 +172,8 @@ TEST_P(StopSignal, EndsInOrderWithZeroFromWhereverTheProgramIs) {
 
 INSTANTIATE_TEST_SUITE_P(, StopSignal,
                          ::testing::Values(Case{Doing::Idle, SIGTERM}, Case{Doing::Idle, SIGINT},
-                                           Case{Doing::Idle, SIGHUP}, Case{Doing::DirectWeighing, SIGTERM},
+                                           Case{Doing::Idle, SIGHUP}, Case{Doing::AboutBoxOpen, SIGTERM},
+                                           Case{Doing::DirectWeighing, SIGTERM},
                                            Case{Doing::DirectWeighing, SIGINT},
                                            Case{Doing::DirectWeighing, SIGHUP},
                                            Case{Doing::RemoteWeighing, SIGTERM},
