@@ -112,31 +112,38 @@ protected:
     }
 
     // Starts what the case is doing at the moment the signal comes, from the shown main
-    // window, as a user does it.
+    // window, as a user does it. A key or a click that a busy machine loses is given
+    // again; once taken, a repeat does nothing (one model to pick, a weighing or a
+    // capture under way takes no further command).
     void beginDoing(Doing doing, long main) {
         if (doing == Doing::Idle) return;
+        const std::string window = std::to_string(main);
         if (doing == Doing::AboutBoxOpen) {
             // A modal dialog's own message loop.
-            xdotool("windowactivate --sync " + std::to_string(main) + " key alt+o");
-            ASSERT_TRUE(eventually([&] { return shownWindowTitled(kAboutTitle) != 0; })) << "the about box";
+            ASSERT_TRUE(untilShown(kAboutTitle, "windowactivate --sync " + window + " key alt+o")) << "the about box";
             return;
         }
         if (doing == Doing::Capture) {
             // The fourth tool button (x 243 to 323, just below the menu bar).
-            xdotool("mousemove --window " + std::to_string(main) + " 283 60 click 1");
+            ASSERT_TRUE(untilShown(kBusyTitle, "mousemove --window " + window + " 283 60 click 1"))
+                << "the capture's busy window";
         } else {
-            xdotool("windowactivate --sync " + std::to_string(main) + " key alt+i");
-            long dialog = 0;
-            ASSERT_TRUE(eventually([&] { return (dialog = shownWindowTitled(kTestDialogTitle)) != 0; }))
+            ASSERT_TRUE(untilShown(kTestDialogTitle, "windowactivate --sync " + window + " key alt+i"))
                 << "the test dialog";
             std::this_thread::sleep_for(300ms);
-            xdotool("key Down");  // picks the one model
-            std::this_thread::sleep_for(300ms);
-            xdotool("key alt+b");  // "&Busca Peso"
+            // Picks the one model, then "&Busca Peso".
+            ASSERT_TRUE(untilShown(kBusyTitle, "key Down sleep 0.3 key alt+b")) << "the weighing's busy window";
         }
-        ASSERT_TRUE(eventually([&] { return shownWindowTitled(kBusyTitle) != 0; })) << "the busy window";
         ASSERT_TRUE(eventually([&] { return heldExclusively(scale_.slavePath()); })) << "COM1 held";
         std::this_thread::sleep_for(300ms);  // well inside the blocking wait
+    }
+
+    static bool untilShown(const std::string& title, const std::string& xdotoolArgs) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            xdotool(xdotoolArgs);
+            if (eventually([&] { return shownWindowTitled(title) != 0; }, 4s)) return true;
+        }
+        return false;
     }
 
     std::string scratch(const std::string& name) const { return dir_ / ("tmp/qm_temp/" + name); }
