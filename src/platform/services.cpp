@@ -1,7 +1,8 @@
 #include "platform/services.h"
 
 #include <chrono>
-#include <thread>
+
+#include "platform/stop_request.h"
 
 namespace korvalin::platform {
 
@@ -9,9 +10,8 @@ namespace {
 
 class SteadyClock final : public Clock {
 public:
-    void sleepMs(double ms) override {
-        if (ms > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
-    }
+    // A stop request (SIGTERM, SIGINT, SIGHUP) ends the program from inside the sleep.
+    void sleepMs(double ms) override { sleepOrStop(ms); }
     std::int64_t nowMs() override {
         using namespace std::chrono;
         return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();

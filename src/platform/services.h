@@ -82,7 +82,8 @@ Services& services();
 // Replaces the services in force; returns the earlier ones (tests restore them).
 Services install(const Services& s);
 
-// The real monotonic clock with real sleeps.
+// The real monotonic clock with real sleeps; on the GUI thread a stop request
+// (platform/stop_request.h) ends the program from inside a sleep.
 Clock& systemClock();
 
 // Shorthands for logic code.

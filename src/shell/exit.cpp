@@ -16,6 +16,7 @@ ExitHooks& exitHooks() {
 void SAIR() {
     LIMPATEMP();
     if (exitHooks().closeAllTables) exitHooks().closeAllTables();
+    if (exitHooks().closeAllPorts) exitHooks().closeAllPorts();
     if (exitHooks().postQuit) exitHooks().postQuit();
     endProgram(0);
 }

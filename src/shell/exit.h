@@ -9,12 +9,15 @@ namespace korvalin::shell {
 // start. Empty ones are skipped.
 struct ExitHooks {
     std::function<void()> closeAllTables;  // the table engine's close-all
+    // Every serial port still open (an exit in the middle of an attempt or a capture),
+    // released for the next program that opens it.
+    std::function<void()> closeAllPorts;
     std::function<void()> postQuit;        // ends the window kit's message loop
 };
 ExitHooks& exitHooks();
 
-// The one orderly exit: empties the scratch folder, closes all tables, posts the quit
-// message and ends the process with exit code 0. Never returns to its caller: whatever
+// The one orderly exit: empties the scratch folder, closes all tables and ports, posts
+// the quit message and ends the process with exit code 0. Never returns to its caller: whatever
 // called it (a menu action, a dialog's nested loop, the start-up) stops there.
 [[noreturn]] void SAIR();
 

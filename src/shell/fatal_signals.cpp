@@ -8,6 +8,7 @@
 
 #include "platform/cp1252_literal.h"
 #include "platform/text.h"
+#include "platform/thread_start.h"
 #include "shell/error_log.h"
 
 namespace korvalin::shell {
@@ -32,8 +33,6 @@ struct Prepared {
     std::int64_t utcOffset = 0;
 };
 const Prepared* prepared = nullptr;
-
-alignas(16) char handlerStack[64 * 1024];
 
 // Appends as much of the piece as fits; the room is ample for the texts above.
 std::size_t append(char* out, std::size_t used, std::size_t room, std::string_view piece) noexcept {
@@ -86,10 +85,8 @@ void installFatalSignalHandler() {
     p->utcOffset = utcOffsetAt(std::time(nullptr));
     prepared = p;
 
-    stack_t stack{};
-    stack.ss_sp = handlerStack;
-    stack.ss_size = sizeof handlerStack;
-    sigaltstack(&stack, nullptr);
+    // The threads that the program starts get theirs from platform::startThread.
+    platform::useOwnSignalStack();
 
     struct sigaction action {};
     action.sa_handler = onFatalSignal;

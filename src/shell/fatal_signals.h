@@ -9,7 +9,8 @@ namespace korvalin::shell {
 // at start. Everything the handler writes is prepared here (the texts in Windows-1252
 // for the file and in UTF-8 for standard error, the zone's offset for the date), so that
 // the handler itself only formats the date and calls open, write, close and _exit(1). It
-// runs on a stack of its own, so a stack overflow is caught too. A fault inside the
+// runs on a stack of its own on the calling thread and on every thread started through
+// platform::startThread, so a stack overflow is caught there too. A fault inside the
 // handler ends the process by the signal.
 void installFatalSignalHandler();
 

@@ -60,5 +60,29 @@ TEST(X11Backend, AnXDisplayIsNamedByANonEmptyDisplay) {
     }
 }
 
+TEST(X11Backend, AKitThatCannotStartIsDescribedByWhatWasTriedAndFailed) {
+    struct Case {
+        const char* backend;
+        const char* waylandDisplay;
+        std::string description;
+    };
+    const std::string head = "N\xE3o foi poss\xEDvel iniciar a interface gr\xE1" "fica";
+    const Case cases[] = {
+        {"x11", nullptr, head + " (sem acesso ao servidor X da tela :7)"},
+        {"wayland", nullptr, head + " com GDK_BACKEND=wayland (sem acesso ao compositor Wayland wayland-0)"},
+        {"wayland", "wayland-3", head + " com GDK_BACKEND=wayland (sem acesso ao compositor Wayland wayland-3)"},
+        {"wayland,x11", "w", head + " com GDK_BACKEND=wayland,x11 (sem acesso ao compositor Wayland w; "
+                                    "sem acesso ao servidor X da tela :7)"},
+        {"broadway", nullptr, head + " com GDK_BACKEND=broadway (a interface \"broadway\" n\xE3o abriu)"},
+    };
+    Variable display("DISPLAY", ":7");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.backend);
+        Variable backend("GDK_BACKEND", c.backend);
+        Variable wayland("WAYLAND_DISPLAY", c.waylandDisplay);
+        EXPECT_EQ(windowSystemFailure(), c.description);
+    }
+}
+
 }  // namespace
 }  // namespace korvalin::platform

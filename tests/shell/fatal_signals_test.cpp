@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <thread>
+
+#include "platform/thread_start.h"
 #include "shell/internal_failure.h"
 #include "support/file_contents.h"
 #include "support/temp_folder.h"
@@ -73,6 +76,20 @@ TEST(FatalSignalsDeathTest, AStackOverflowIsCaughtOnTheHandlersOwnStack) {
         },
         ::testing::ExitedWithCode(1), "");
     EXPECT_THAT(testing::fileContents(dir / "error.log"), ::testing::HasSubstr("Sinal SIGSEGV"));
+}
+
+TEST(FatalSignalsDeathTest, AStackOverflowOnAThreadTheProgramStartedEndsTheSameWay) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TempFolder dir;
+    CurrentFolder cd(dir.path());
+    EXPECT_EXIT(
+        {
+            installFatalSignalHandler();
+            std::thread t = platform::startThread([] { overflowTheStack(0); });
+            t.join();
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_THAT(testing::fileContents(dir / "error.log"), errorLogOf("Sinal SIGSEGV: acesso inv\xE1lido \xE0 mem\xF3ria"));
 }
 
 TEST(FatalSignalsDeathTest, AnErrorLogThatCannotBeWrittenGoesToStandardErrorInUtf8) {

@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <string>
-#include <thread>
 
 #include "platform/serial/com_ports.h"
 #include "platform/serial/port_device.h"
+#include "platform/stop_request.h"
 
 namespace korvalin::platform::sercomm {
 
@@ -23,8 +24,17 @@ using serial::PortDevice;
 // at the set baud rate: a device that stalls must not hold the program for good.
 constexpr std::chrono::milliseconds kDrainSlack{1000};
 
+class LinuxPort;
+
+// The port objects that hold a device, for the orderly exit to release.
+std::set<LinuxPort*>& portsHoldingADevice() {
+    static std::set<LinuxPort*> ports;
+    return ports;
+}
+
 class LinuxPort final : public TcommPort {
 public:
+    ~LinuxPort() override { portsHoldingADevice().erase(this); }
     std::string deviceName;
     LineSettings settings;  // 9600 8N1 until set
     std::unique_ptr<PortDevice> device;
@@ -43,7 +53,7 @@ void waitUntilSent(const LinuxPort& p, std::size_t bytes) {
         int queued = 0;
         if (::ioctl(p.device->fd(), TIOCOUTQ, &queued) != 0 || queued <= 0) return;
         if (clock::now() >= deadline) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sleepOrStop(1);  // a stop request ends the program here too
     }
 }
 
@@ -65,6 +75,7 @@ public:
         auto device = PortDevice::open(*path, ec);
         if (!device || !device->configure(p.settings)) return false;
         p.device = std::move(device);
+        portsHoldingADevice().insert(&p);
         return true;
     }
 
@@ -132,7 +143,10 @@ public:
         return written;
     }
 
-    void Tcomm_CloseCommPort(TcommPort& port) override { portOf(port).device.reset(); }
+    void Tcomm_CloseCommPort(TcommPort& port) override {
+        portOf(port).device.reset();
+        portsHoldingADevice().erase(&portOf(port));
+    }
 
 private:
     static bool apply(LinuxPort& p, const LineSettings& s) {
@@ -155,6 +169,12 @@ SerCommLibrary*& installed() {
 SerCommLibrary& linuxSerComm() {
     static LinuxSerComm library;
     return library;
+}
+
+void closeAllOpenPorts() {
+    std::set<LinuxPort*> ports;
+    ports.swap(portsHoldingADevice());
+    for (LinuxPort* p : ports) p->device.reset();
 }
 
 SerCommLibrary& serComm() {

@@ -70,6 +70,11 @@ public:
 // The real library over the COM mapping and the termios port layer.
 SerCommLibrary& linuxSerComm();
 
+// Closes the device of every port object of the real library that still holds one, as
+// Tcomm_CloseCommPort does. For the orderly exit, which may come while the remote road
+// or the capture tool holds a port.
+void closeAllOpenPorts();
+
 // The library in force.
 SerCommLibrary& serComm();
 // Replaces it; returns the earlier one (tests restore it). nullptr restores the real one.

@@ -107,6 +107,15 @@ public:
         port->receiver.reset();  // joins the reader before the device closes
     }
 
+    void closeAll() {
+        std::map<long, std::unique_ptr<OpenPort>> ports;
+        {
+            std::lock_guard lock(mutex_);
+            ports.swap(ports_);
+        }
+        for (auto& [handle, port] : ports) port->receiver.reset();
+    }
+
 private:
     // Handles are closed only by CLOSECOMM on the same thread that uses them, so the
     // pointer stays valid for the caller's call.
@@ -160,6 +169,8 @@ CommPorts& linuxCommPorts() {
     static LinuxCommPorts ports;
     return ports;
 }
+
+void closeAllOpenPorts() { static_cast<LinuxCommPorts&>(linuxCommPorts()).closeAll(); }
 
 CommPorts& commPorts() {
     CommPorts* p = installed();

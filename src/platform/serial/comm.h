@@ -49,6 +49,11 @@ public:
 // The real implementation over the COM mapping in force.
 CommPorts& linuxCommPorts();
 
+// Closes every port that the real implementation still holds, as CLOSECOMM does (each
+// reader joined, each device released for the next program). For the orderly exit,
+// which may come while an attempt holds a port; on the thread that uses the handles.
+void closeAllOpenPorts();
+
 // The implementation in force (linuxCommPorts() until something else is installed).
 CommPorts& commPorts();
 // Replaces it; returns the earlier one (tests restore it). nullptr restores the real one.

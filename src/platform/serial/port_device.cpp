@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "platform/serial/custom_baud.h"
+#include "platform/stop_request.h"
 
 namespace korvalin::platform::serial {
 
@@ -139,8 +140,9 @@ long PortDevice::writeAll(std::string_view bytes, std::chrono::milliseconds limi
         if (n < 0 && errno != EAGAIN) return -1;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
         if (left <= 0) return -1;
+        // A stop request ends the program from inside this wait rather than after it.
         pollfd p{fd_, POLLOUT, 0};
-        if (::poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) return -1;
+        if (pollOrStop(&p, 1, static_cast<double>(left)) < 0) return -1;
         if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return -1;
     }
     return static_cast<long>(done);

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/serial/port_device.h"
+#include "platform/thread_start.h"
 
 namespace korvalin::platform::serial {
 
@@ -17,7 +18,7 @@ std::unique_ptr<PortReceiver> PortReceiver::start(PortDevice& device, ReceiveBuf
     if (wake < 0) return nullptr;
     std::unique_ptr<PortReceiver> r(new PortReceiver(device, buffer, wake));
     try {
-        r->thread_ = std::thread([p = r.get()] { p->run(); });
+        r->thread_ = startThread([p = r.get()] { p->run(); });
     } catch (const std::system_error&) {
         return nullptr;  // the destructor closes the wake descriptor
     }

@@ -5,7 +5,8 @@
 // The thread sleeps in poll() on the device and on a wake-up descriptor, and while the
 // buffer is full it sleeps on the buffer instead (the kernel's tty queue holds what
 // arrives meanwhile). It never spins: after the device reports a hang-up or an error it
-// only waits for stop(). The device must outlive the receiver.
+// only waits for stop(). The device must outlive the receiver. The thread has a signal
+// stack of its own (platform/thread_start.h), so a fault on it reaches "error.log".
 
 #include <memory>
 #include <thread>

@@ -1,7 +1,6 @@
 #include "shell/wx/program.h"
 
 #include <glib-unix.h>
-#include <csignal>
 #include <vector>
 
 #include <wx/app.h>
@@ -9,6 +8,9 @@
 
 #include "platform/cp1252_literal.h"
 #include "platform/file_system.h"
+#include "platform/sercomm/sercomm.h"
+#include "platform/serial/comm.h"
+#include "platform/stop_request.h"
 #include "platform/wx/fenced_boxes.h"
 #include "platform/wx/wx_services.h"
 #include "platform/x11_backend.h"
@@ -60,10 +62,10 @@ struct RealServices {
     platform::WxKeyState keys;
 };
 
-// Signals stand for the desktop's requests that do not come through the window:
-// SIGHUP, the end of the session, is the exit; SIGTERM and SIGINT, another program
-// (or the terminal) asking the program to close, end it without the scratch clean-up.
-gboolean onSessionEnd(gpointer) {
+// SIGTERM, SIGINT and SIGHUP stand for the desktop's requests that do not come through
+// the window: the end of the session (a logout's SIGTERM and SIGHUP), `kill`, the
+// terminal. Each is the orderly exit, wherever the GUI thread is when it comes.
+void onStopRequest() {
     try {
         SAIR();
     } catch (...) {
@@ -71,13 +73,11 @@ gboolean onSessionEnd(gpointer) {
     }
 }
 
-gboolean onPlainClose(gpointer) {
-    try {
-        if (exitHooks().closeAllTables) exitHooks().closeAllTables();
-    } catch (...) {
-        failFromCurrentException();
-    }
-    endProgram(0);
+// The message loops' side of a stop request; the waits of the weighing and the capture
+// honour it themselves (platform/stop_request.h).
+gboolean onStopRequestPending(gint, GIOCondition, gpointer) {
+    platform::honourStopRequest();
+    return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
@@ -131,26 +131,29 @@ int runProgram(int argc, char** argv, const Commands& commands) {
     std::optional<std::string> xArg = commandArgument(argc, argv);
 
     exitHooks().closeAllTables = commands.closeAllTables;
+    exitHooks().closeAllPorts = [] {
+        platform::serial::closeAllOpenPorts();
+        platform::sercomm::closeAllOpenPorts();
+    };
     exitHooks().postQuit = [] {
         if (wxTheApp) wxTheApp->ExitMainLoop();
     };
+    // A request that comes before the loop runs waits for the loop or the first wait.
+    platform::installStopRequest(&onStopRequest);
 
     try {
         wxApp::SetInstance(new KorvalinApp());
         int kitArgc = 1;  // the kit sees no argument of ours
         char* kitArgv[] = {argv[0], nullptr};
         if (!wxEntryStart(kitArgc, kitArgv)) {
-            internalFailure("N\xE3o foi poss\xEDvel iniciar a interface gr\xE1" "fica (sem acesso ao servidor X)",
-                            FailureNotice::LogAndStandardError);
+            internalFailure(platform::windowSystemFailure(), FailureNotice::LogAndStandardError);
         }
         wxTheApp->CallOnInit();
 
         static RealServices real;
         platform::install({&real.boxes, &real.events, &real.busyWindows, &platform::systemClock(), &real.keys});
 
-        g_unix_signal_add(SIGHUP, &onSessionEnd, nullptr);
-        g_unix_signal_add(SIGTERM, &onPlainClose, nullptr);
-        g_unix_signal_add(SIGINT, &onPlainClose, nullptr);
+        g_unix_fd_add(platform::stopRequestFd(), G_IO_IN, &onStopRequestPending, nullptr);
 
         MAIN(xArg, commands);
         // The loop ended without SAIR: the tables close as the process ends.

@@ -132,15 +132,5 @@ TEST_F(ProgramTest, SairByItsMnemonicEndsWithZeroAndEmptiesTheScratchFolder) {
     EXPECT_FALSE(fs::exists(scratch("leftover")));
 }
 
-TEST_F(ProgramTest, APlainCloseRequestEndsWithZeroWithoutTheCleanUp) {
-    Program first(dir_.path(), {});
-    long w = startFirst(first);
-    ASSERT_NE(w, 0);
-    std::ofstream(scratch("kept")) << "x";
-    first.signal(SIGTERM);
-    EXPECT_EQ(first.wait(), std::optional<int>(0));
-    EXPECT_TRUE(fs::exists(scratch("kept")));
-}
-
 }  // namespace
 }  // namespace korvalin::shell

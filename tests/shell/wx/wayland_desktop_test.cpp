@@ -141,5 +141,26 @@ TEST_F(WaylandDesktop, WithoutAnXDisplayTheProgramSaysSoAndEndsWithOne) {
                 ::testing::HasSubstr("Descri\xE7\xE3o.: Nenhuma tela X dispon\xEDvel (DISPLAY n\xE3o definido)"));
 }
 
+// A user who asks for Wayland where no compositor runs: the message names the compositor
+// that could not be reached, not the X server that is there.
+TEST(WaylandChosen, WithoutACompositorTheProgramNamesItAndEndsWithOne) {
+    TempFolder dir;
+    TempFolder runtime;  // no compositor's socket in it
+    ::chmod(runtime.path().c_str(), 0700);
+    fs::copy_file(KORVALIN_SOURCE_DIR "/resources/MEDROVA.DBF", dir / "MEDROVA.DBF");
+    testing::ProgramStart s;
+    s.folder = dir.path();
+    s.environment = {{"GDK_BACKEND", "wayland"}, {"WAYLAND_DISPLAY", std::nullopt},
+                     {"XDG_RUNTIME_DIR", runtime.path()}, {"TEMP", dir.path()}};
+    s.standardError = dir / "stderr";
+    ProgramProcess program(s);
+    EXPECT_EQ(program.wait(), std::optional<int>(1));
+    const std::string description =
+        "com GDK_BACKEND=wayland (sem acesso ao compositor Wayland wayland-0)";
+    EXPECT_THAT(testing::fileContents(dir / "stderr"), ::testing::HasSubstr(description));
+    EXPECT_THAT(testing::fileContents(dir / "error.log"), ::testing::HasSubstr(description));
+    EXPECT_THAT(testing::fileContents(dir / "error.log"), ::testing::Not(::testing::HasSubstr("servidor X")));
+}
+
 }  // namespace
 }  // namespace korvalin::shell
