@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/combobox.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -164,7 +163,7 @@ TEST_F(TestDialogWindow, OpensWithTheLayoutOfTheSystem) {
     EXPECT_TRUE(dialog->weightField()->HasFlag(wxTE_RIGHT));
     EXPECT_TRUE(dialog->closeButton()->GetBitmap().IsOk());
 
-    wxComboBox* list = dialog->modelList();
+    ModelList* list = dialog->modelList();
     EXPECT_EQ(list->GetValue(), wxString(40, ' '));
     ASSERT_EQ(list->GetCount(), 3u);
     for (unsigned k = 0; k < 3; ++k) EXPECT_EQ(list->GetString(k), shown(world.marcas[k]));
