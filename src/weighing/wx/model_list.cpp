@@ -51,18 +51,12 @@ public:
         gtk_cell_renderer_set_fixed_size(column->GetRenderer()->GetGtkHandle(), -1, cellHeight());
         gtk_tree_view_set_fixed_height_mode(view, TRUE);
 
-        // Typing in the list would open the tree view's search field; a click picks at
-        // once, as in a drop-down list.
+        // Typing in the list would open the tree view's search field.
         gtk_tree_view_set_enable_search(view, FALSE);
-        gtk_tree_view_set_activate_on_single_click(view, TRUE);
         // As wide as the edit field: the names are cut at its width, never scrolled.
         gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(GetHandle()), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
 
-        Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, [this](wxDataViewEvent& e) {
-            int row = e.GetItem().IsOk() ? static_cast<int>(rows_->GetRow(e.GetItem())) : wxNOT_FOUND;
-            Dismiss();
-            list_.pick(row);
-        });
+        g_signal_connect(view, "button-release-event", G_CALLBACK(released), this);
         // Before the dialog sees them: Esc and Enter are the list's while it is dropped.
         Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) { onKey(e); });
         return true;
@@ -128,6 +122,22 @@ private:
         }
         if (count == 0) return;
         highlight(std::clamp(to, 0, count - 1));
+    }
+
+    // A click picks the item under the pointer at once, as in a drop-down list.
+    static gboolean released(GtkWidget* widget, GdkEventButton* event, gpointer self) {
+        auto* popup = static_cast<ModelListPopup*>(self);
+        GtkTreeView* view = GTK_TREE_VIEW(widget);
+        GtkTreePath* path = nullptr;
+        if (event->button != 1 || event->window != gtk_tree_view_get_bin_window(view) ||
+            !gtk_tree_view_get_path_at_pos(view, static_cast<gint>(event->x), static_cast<gint>(event->y), &path,
+                                           nullptr, nullptr, nullptr))
+            return FALSE;
+        const int row = gtk_tree_path_get_indices(path)[0];
+        gtk_tree_path_free(path);
+        popup->Dismiss();
+        popup->list_.pick(row);
+        return TRUE;
     }
 
     void highlight(int row) {

@@ -7,7 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <atk/atk.h>
+#include <gtk/gtk.h>
 #include <wx/button.h>
+#include <wx/dataview.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -227,6 +230,145 @@ TEST_F(TestDialogWindow, PickInTheDroppedListRunsTheSelection) {
     ASSERT_EQ(world.seeks.size(), 1u);
     EXPECT_EQ(world.seeks[0], world.marcas[dialog->modelList()->GetSelection()]);
     EXPECT_TRUE(dialog->weighButton()->IsEnabled());
+}
+
+// A table of many models: the names as the table holds them, 40 characters.
+std::vector<std::string> manyMarcas(int count) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) out.push_back(marca("MODELO " + std::to_string(10000 + i)));
+    return out;
+}
+
+wxDataViewCtrl* droppedList(TestDialog& d) { return dynamic_cast<wxDataViewCtrl*>(d.modelList()->dropDown()); }
+
+// The rows of the dropped list wholly in view, the first and the last.
+std::pair<int, int> rowsInView(wxDataViewCtrl& list, int count) {
+    const int height = list.GetClientSize().y;
+    int first = -1, last = -1;
+    for (int row = 0; row < count; ++row) {
+        wxRect r = list.GetItemRect(wxDataViewItem(wxUIntToPtr(row + 1)));
+        if (r.height > 0 && r.y >= 0 && r.GetBottom() < height) {
+            if (first < 0) first = row;
+            last = row;
+        }
+    }
+    return {first, last};
+}
+
+// The dropped list shows 20 items at a time and scrolls; a shorter list shows all its
+// items and no more room.
+TEST_F(TestDialogWindow, TheDroppedListShowsTwentyItemsAtATime) {
+    struct Case {
+        int models;
+        int rowsShown;
+    };
+    for (Case c : {Case{10000, 20}, Case{21, 20}, Case{3, 3}}) {
+        SCOPED_TRACE(c.models);
+        world.marcas = manyMarcas(c.models);
+        open();
+        key(WXK_DOWN, wxMOD_ALT);
+        wxDataViewCtrl* list = droppedList(*dialog);
+        ASSERT_TRUE(pumpUntil([&] { return list->IsShownOnScreen(); }));
+        pumpFor(100ms);
+        auto [first, last] = rowsInView(*list, std::min(c.models, 40));
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(last, c.rowsShown - 1);
+        // Not a pixel more than the rows: the next row would begin at the bottom edge.
+        int pitch = list->GetItemRect(wxDataViewItem(wxUIntToPtr(2))).y - list->GetItemRect(wxDataViewItem(wxUIntToPtr(1))).y;
+        EXPECT_EQ(list->GetClientSize().y, c.rowsShown * pitch);
+        EXPECT_EQ(list->GetSize().x, dialog->modelList()->GetSize().x);
+
+        key(WXK_END);  // the last of 10,000 comes into view
+        key(WXK_RETURN);
+        EXPECT_FALSE(dialog->modelList()->IsPopupShown());
+        EXPECT_EQ(dialog->modelList()->GetSelection(), c.models - 1);
+        EXPECT_EQ(dialog->state().WMEDROVA, world.marcas.back());
+        dialog->Destroy();
+        dialog = nullptr;
+        pumpFor(50ms);
+        world.seeks.clear();
+    }
+}
+
+// In the dropped list the keys move the highlight and pick nothing until Enter; Esc
+// closes the list and keeps the item that was current.
+TEST_F(TestDialogWindow, KeysInTheDroppedListPickOnlyWithEnter) {
+    world.marcas = manyMarcas(100);
+    open();
+    key(WXK_DOWN);  // item 0 is current
+    ASSERT_EQ(world.seeks.size(), 1u);
+    struct Case {
+        std::vector<int> keys;
+        int picked;  // -1: the list closes with nothing picked
+    };
+    const Case cases[] = {
+        {{WXK_DOWN, WXK_DOWN, WXK_RETURN}, 2},
+        {{WXK_PAGEDOWN, WXK_RETURN}, 21},
+        {{WXK_END, WXK_UP, WXK_RETURN}, 98},
+        {{WXK_HOME, WXK_RETURN}, 0},
+        {{WXK_DOWN, WXK_DOWN, WXK_ESCAPE}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.keys));
+        const int before = dialog->modelList()->GetSelection();
+        const size_t seeksBefore = world.seeks.size();
+        key(WXK_DOWN, wxMOD_ALT);
+        ASSERT_TRUE(dialog->modelList()->IsPopupShown());
+        for (size_t k = 0; k + 1 < c.keys.size(); ++k) key(c.keys[k]);
+        EXPECT_EQ(world.seeks.size(), seeksBefore) << "a highlight ran the selection";
+        key(c.keys.back());
+        EXPECT_FALSE(dialog->modelList()->IsPopupShown());
+        EXPECT_TRUE(dialog->IsShown());
+        const int now = c.picked < 0 ? before : c.picked;
+        EXPECT_EQ(dialog->modelList()->GetSelection(), now);
+        EXPECT_EQ(dialog->modelList()->GetValue(), shown(world.marcas[now]));
+        if (c.picked >= 0 && c.picked != before) {
+            ASSERT_EQ(world.seeks.size(), seeksBefore + 1);
+            EXPECT_EQ(world.seeks.back(), world.marcas[c.picked]);
+        } else {
+            EXPECT_EQ(world.seeks.size(), seeksBefore);
+        }
+    }
+    // Closed again, the arrows step from the item picked last.
+    key(WXK_DOWN);
+    EXPECT_EQ(world.seeks.back(), world.marcas[1]);
+}
+
+TEST_F(TestDialogWindow, AClickInTheDroppedListPicksTheItem) {
+    open();
+    key(WXK_DOWN, wxMOD_ALT);
+    wxDataViewCtrl* list = droppedList(*dialog);
+    ASSERT_TRUE(pumpUntil([&] { return list->IsShownOnScreen(); }));
+    pumpFor(100ms);
+    wxRect row = list->GetItemRect(wxDataViewItem(wxUIntToPtr(3)));  // the third item
+    sim.MouseMove(list->ClientToScreen(row.GetPosition() + wxPoint(20, row.height / 2)));
+    pumpFor(50ms);
+    sim.MouseClick();
+    pumpFor(200ms);
+    EXPECT_FALSE(dialog->modelList()->IsPopupShown());
+    EXPECT_THAT(world.seeks, ElementsAre(world.marcas[2]));
+    EXPECT_EQ(dialog->state().scale.VNUMERO, 4);
+    EXPECT_TRUE(dialog->weighButton()->IsEnabled());
+}
+
+// What assistive technology reads: each item of the dropped list, by its text.
+TEST_F(TestDialogWindow, TheDroppedListsItemsAreReadByAssistiveTechnology) {
+    world.marcas = manyMarcas(10000);
+    open();
+    key(WXK_DOWN, wxMOD_ALT);
+    auto* list = droppedList(*dialog);
+    ASSERT_TRUE(pumpUntil([&] { return list->IsShownOnScreen(); }));
+    pumpFor(100ms);
+    AtkObject* table = gtk_widget_get_accessible(static_cast<wxDataViewCtrl*>(list)->GtkGetTreeView());
+    ASSERT_TRUE(ATK_IS_TABLE(table));
+    EXPECT_EQ(atk_table_get_n_rows(ATK_TABLE(table)), 10000);
+    for (int row : {0, 1, 19}) {
+        AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), row, 0);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(wxString::FromUTF8(atk_object_get_name(cell)), shown(world.marcas[row])) << row;
+        g_object_unref(cell);
+    }
+    key(WXK_ESCAPE);
 }
 
 TEST_F(TestDialogWindow, TypingSelectsNothingAndEnterMovesOnLikeTab) {
