@@ -128,6 +128,8 @@ TestDialog::TestDialog(wxWindow* parent, TestDialogServices services)
     BTNPESO_->Bind(wxEVT_BUTTON, shell::guarded([this](wxCommandEvent&) { onWeigh(); }));
     close_->Bind(wxEVT_BUTTON, shell::guarded([this](wxCommandEvent&) { Close(); }));
     Bind(wxEVT_CLOSE_WINDOW, shell::guarded([this](wxCloseEvent& e) { onCloseRequest(e); }));
+    closeDuringRun_ = std::make_unique<CloseDuringRun>(
+        *this, *close_, [this] { return state_.weighing; }, [this] { closeAfterRun_ = true; });
     // On a button the arrows walk the tab stops: left and up back, right and down on.
     Bind(wxEVT_CHAR_HOOK, shell::guarded([this](wxKeyEvent& e) {
              wxWindow* focus = wxWindow::FindFocus();

@@ -1,11 +1,14 @@
 #pragma once
 // The test dialog "Busca de Peso Eletronico": pick a scale model, fetch its weight.
 
+#include <memory>
+
 #include <wx/dialog.h>
 
 #include "weighing/model_selection.h"
 #include "weighing/test_dialog_state.h"
 #include "weighing/weighing_loop.h"
+#include "weighing/wx/close_during_run.h"
 #include "weighing/wx/model_list.h"
 
 class wxButton;
@@ -49,6 +52,7 @@ private:
     wxTextCtrl* OPESO_ = nullptr;
     wxButton* BTNPESO_ = nullptr;
     wxButton* close_ = nullptr;
+    std::unique_ptr<CloseDuringRun> closeDuringRun_;
 };
 
 // Opens the dialog modally over the active window with the program's own table, ports and
