@@ -1,14 +1,14 @@
 #pragma once
 // A close of the test dialog asked for while a weighing run is under way.
 //
-// The run's message boxes are modal: while one is open the kit drops the window
-// manager's close request for the dialog (the close box) and every click on the disabled
-// dialog, and a request or a click made while an attempt blocks is read only once the
-// next box is about to open, so it would meet the disabled dialog too. This watch notes
-// them at the moment the kit reads them: the close request whenever it comes during the
-// run, a click on the close button when the dialog was not disabled by a box at that
-// moment. Keys are not watched: keys typed while an attempt blocks are dropped before
-// the next box, as everywhere in the program.
+// While a box of the run is open it holds the kit's modal grab, and the kit then drops
+// the window manager's close request for the dialog (the close box) and routes a click
+// on the dialog to the box, which ignores it. A request or a click made while an attempt
+// blocks waits in the window system's queue and is read only as the next box opens, so
+// it meets the grab too. This watch notes both the moment the kit reads them from the
+// window system, before any routing: the close request and a click (press and release)
+// on the close button, whenever they come during a run. Keys are not watched: keys typed
+// while an attempt blocks are dropped before the next box, as everywhere in the program.
 
 #include <functional>
 
@@ -27,7 +27,7 @@ public:
     CloseDuringRun(const CloseDuringRun&) = delete;
     CloseDuringRun& operator=(const CloseDuringRun&) = delete;
 
-    struct Watch;
+    struct Watch;  // the kit's side
 
 private:
     Watch* watch_;

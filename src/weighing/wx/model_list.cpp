@@ -195,8 +195,8 @@ void ModelList::onKey(wxKeyEvent& event) {
     switch (event.GetKeyCode()) {
         case WXK_DOWN: to = std::min(selection_ + 1, last); break;
         case WXK_UP: to = selection_ < 0 ? 0 : std::max(selection_ - 1, 0); break;
-        case WXK_PAGEDOWN: to = std::min(selection_ + kVisibleRows, last); break;
-        case WXK_PAGEUP: to = std::max(selection_ - kVisibleRows, 0); break;
+        case WXK_PAGEDOWN: to = std::min(selection_ + kVisibleRows - 1, last); break;
+        case WXK_PAGEUP: to = std::max(selection_ - (kVisibleRows - 1), 0); break;
         default: event.Skip(); return;
     }
     pick(to);

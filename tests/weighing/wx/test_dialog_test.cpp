@@ -329,14 +329,26 @@ TEST_F(TestDialogWindow, KeysInTheDroppedListPickOnlyWithEnter) {
             EXPECT_EQ(world.seeks.size(), seeksBefore);
         }
     }
-    // Closed again, the arrows step from the item picked last.
+    // Closed again, the arrows step from the item picked last, Page Down a page on.
     key(WXK_DOWN);
+    EXPECT_EQ(world.seeks.back(), world.marcas[1]);
+    const size_t seeks = world.seeks.size();
+    key(WXK_PAGEDOWN);
+    EXPECT_EQ(world.seeks.size(), seeks + 1);
+    EXPECT_EQ(world.seeks.back(), world.marcas[20]);
+    key(WXK_PAGEUP);
     EXPECT_EQ(world.seeks.back(), world.marcas[1]);
 }
 
+// A click on the arrow drops the list, a click on an item picks it.
 TEST_F(TestDialogWindow, AClickInTheDroppedListPicksTheItem) {
     open();
-    key(WXK_DOWN, wxMOD_ALT);
+    ModelList* field = dialog->modelList();
+    sim.MouseMove(field->GetScreenPosition() + wxPoint(field->GetSize().x - 8, field->GetSize().y / 2));
+    pumpFor(50ms);
+    sim.MouseClick();
+    pumpFor(200ms);
+    ASSERT_TRUE(field->IsPopupShown());
     wxDataViewCtrl* list = droppedList(*dialog);
     ASSERT_TRUE(pumpUntil([&] { return list->IsShownOnScreen(); }));
     pumpFor(100ms);
