@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/init.h>
 
@@ -44,6 +45,13 @@ weighing::TestDialogServices servicesWith(int models) {
     return services;
 }
 
+// The X server has mapped the window: the window manager has put it on screen (a popup
+// list, which no window manager handles, as soon as it is shown).
+bool mapped(wxWindow* window) {
+    GdkWindow* w = gtk_widget_get_window(window->GetHandle());
+    return w && window->IsShownOnScreen() && !(gdk_window_get_state(w) & GDK_WINDOW_STATE_WITHDRAWN);
+}
+
 // Lets the kit run until `done`, then paints what is still to be painted.
 template <class Done>
 bool runUntil(Done done, wxWindow* paint) {
@@ -64,7 +72,7 @@ void BM_TestDialogShown(benchmark::State& state) {
         auto start = SteadyClock::now();
         auto* dialog = new weighing::TestDialog(nullptr, services);
         dialog->Show();
-        bool shown = runUntil([&] { return dialog->IsShownOnScreen(); }, dialog);
+        bool shown = runUntil([&] { return mapped(dialog); }, dialog);
         state.SetIterationTime(seconds(SteadyClock::now() - start));
         dialog->Destroy();
         wxTheApp->Yield(true);
@@ -88,12 +96,12 @@ void BM_ModelListDropped(benchmark::State& state) {
     const int models = static_cast<int>(state.range(0));
     auto* dialog = new weighing::TestDialog(nullptr, servicesWith(models));
     dialog->Show();
-    runUntil([&] { return dialog->IsShownOnScreen(); }, dialog);
+    runUntil([&] { return mapped(dialog); }, dialog);
     weighing::ModelList* list = dialog->modelList();
     for (auto _ : state) {
         auto start = SteadyClock::now();
         list->Popup();
-        bool dropped = runUntil([&] { return list->dropDown()->IsShownOnScreen(); }, list->dropDown());
+        bool dropped = runUntil([&] { return mapped(list->dropDown()->GetParent()); }, list->dropDown());
         state.SetIterationTime(seconds(SteadyClock::now() - start));
         list->Dismiss();
         runUntil([&] { return !list->dropDown()->IsShownOnScreen(); }, dialog);
@@ -121,6 +129,14 @@ int main(int argc, char** argv) {
     wxApp::SetInstance(new wxApp());
     if (!wxEntryStart(argc, argv)) return 2;
     wxTheApp->CallOnInit();
+    {
+        // The first window of a process also loads the theme and the fonts.
+        auto* warmUp = new weighing::TestDialog(nullptr, servicesWith(1));
+        warmUp->Show();
+        runUntil([&] { return mapped(warmUp); }, warmUp);
+        warmUp->Destroy();
+        wxTheApp->Yield(true);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     wxTheApp->OnExit();
