@@ -6,6 +6,8 @@
 
 #include <wx/dataview.h>
 
+#include "platform/wx/gtk_workarounds.h"
+
 namespace korvalin::weighing {
 
 namespace {
@@ -44,7 +46,9 @@ public:
         rows_ = new Rows(list_.items_);
         AssociateModel(rows_);
         rows_->DecRef();
-        wxDataViewColumn* column = AppendTextColumn(wxEmptyString, 0, wxDATAVIEW_CELL_INERT, GetSize().x, wxALIGN_LEFT, 0);
+        // The column fills what the scroll bar leaves of the list's width.
+        wxDataViewColumn* column = AppendTextColumn(wxEmptyString, 0, wxDATAVIEW_CELL_INERT, 1, wxALIGN_LEFT, 0);
+        gtk_tree_view_column_set_expand(GTK_TREE_VIEW_COLUMN(column->GetGtkHandle()), TRUE);
         GtkTreeView* view = GTK_TREE_VIEW(GtkGetTreeView());
         // One height for every row, known before any row is drawn: the tree view then
         // lays out only the rows in view.
@@ -53,8 +57,10 @@ public:
 
         // Typing in the list would open the tree view's search field.
         gtk_tree_view_set_enable_search(view, FALSE);
-        // As wide as the edit field: the names are cut at its width, never scrolled.
+        // As wide as the edit field: the names are cut at its width, never scrolled; the
+        // vertical scroll bar stays on screen.
         gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(GetHandle()), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+        platform::gtk::keepScrollBarsShown(*this);
 
         g_signal_connect(view, "button-release-event", G_CALLBACK(released), this);
         // Before the dialog sees them: Esc and Enter are the list's while it is dropped.
@@ -73,7 +79,11 @@ public:
         if (list_.selection_ >= 0) {
             highlight(list_.selection_);
         } else {
-            UnselectAll();
+            // Nothing is current: no row is highlighted (the tree view highlights its
+            // first row as it takes the focus).
+            CallAfter([this] {
+                if (list_.selection_ < 0) UnselectAll();
+            });
         }
     }
 
