@@ -109,19 +109,16 @@ private:
 
     int borderWidth() const { return (GetSize().y - GetClientSize().y) / 2; }
 
-    // Keys while the list is dropped: they move the highlight, Enter picks the highlighted
-    // item and Esc closes the list; the item stays what it was until a pick.
+    // Keys while the list is dropped: each key that moves the highlight makes the item
+    // it reaches the current one, as a pick does; Enter and Esc close the list.
     void onKey(wxKeyEvent& e) {
         const int count = static_cast<int>(list_.items_.size());
-        int now = GetSelectedItemsCount() ? static_cast<int>(rows_->GetRow(GetSelection())) : -1;
-        int to = now;
+        const int now = list_.selection_;
+        int to;
         switch (e.GetKeyCode()) {
-            case WXK_ESCAPE: Dismiss(); return;
+            case WXK_ESCAPE:
             case WXK_RETURN:
-            case WXK_NUMPAD_ENTER:
-                Dismiss();
-                list_.pick(now);
-                return;
+            case WXK_NUMPAD_ENTER: Dismiss(); return;
             case WXK_DOWN: to = now + 1; break;
             case WXK_UP: to = now < 0 ? 0 : now - 1; break;
             case WXK_PAGEDOWN: to = now + ModelList::kVisibleRows - 1; break;
@@ -131,7 +128,9 @@ private:
             default: e.Skip(); return;
         }
         if (count == 0) return;
-        highlight(std::clamp(to, 0, count - 1));
+        to = std::clamp(to, 0, count - 1);
+        highlight(to);
+        list_.pick(to);
     }
 
     // A click picks the item under the pointer at once, as in a drop-down list.

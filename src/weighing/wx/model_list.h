@@ -4,9 +4,9 @@
 //
 // The list is virtual: it asks for the text of a row only when the row comes into view,
 // so building, showing and dropping it cost the same for 100 models as for 10,000.
-// A change of the current item (Up and Down in the edit field, Enter or a click in the
-// dropped list) is told as wxEVT_COMBOBOX with the item's position; typing into the edit
-// field changes no item.
+// A change of the current item (the arrow and page keys, in the edit field or in the
+// dropped list, or a click in the dropped list) is told as wxEVT_COMBOBOX with the
+// item's position; typing into the edit field changes no item.
 
 #include <vector>
 

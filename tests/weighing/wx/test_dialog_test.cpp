@@ -14,15 +14,19 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "platform/cp1252_literal.h"
+#include "platform/wx/fenced_boxes.h"
 #include "platform/wx/fonts.h"
+#include "platform/wx/wx_services.h"
 #include "support/fakes.h"
 #include "support/sample_scale.h"
 #include "support/wx/glyph_ink.h"
 #include "support/wx/gui_driver.h"
 #include "support/wx/window_place.h"
+#include "support/wx/x11_probe.h"
 
 namespace korvalin::weighing {
 namespace {
@@ -53,6 +57,7 @@ struct World {
     // control does not lead back to it.
     std::vector<std::string> marcas = {marca("ALFA"), marca("BALAN\x81" "A"), marca("BETA")};
     std::vector<std::string> seeks;
+    std::string onAnAbsentPort;  // the MARCA of a model whose port the machine lacks
     std::deque<std::string> replies = {"12345"};
     int readings = 0;
 
@@ -62,6 +67,7 @@ struct World {
         s.catalog.GETNUMBEROFSERIALPORTS = [] { return std::vector<std::string>{"COM1", "COM3"}; };
         s.catalog.seekMarca = [this](std::string_view key) -> std::optional<SelectedScale> {
             seeks.emplace_back(key);
+            if (key == onAnAbsentPort) return model(2, 7);
             if (key == marcas[2]) return model(4, 3);
             return model(1, 1);
         };
@@ -227,8 +233,9 @@ TEST_F(TestDialogWindow, PickInTheDroppedListRunsTheSelection) {
     key(WXK_DOWN);
     key(WXK_DOWN);
     key(WXK_RETURN);
-    ASSERT_EQ(world.seeks.size(), 1u);
-    EXPECT_EQ(world.seeks[0], world.marcas[dialog->modelList()->GetSelection()]);
+    EXPECT_THAT(world.seeks, ElementsAre(world.marcas[0], world.marcas[1]));
+    EXPECT_EQ(dialog->modelList()->GetSelection(), 1);
+    EXPECT_FALSE(dialog->modelList()->IsPopupShown());
     EXPECT_TRUE(dialog->weighButton()->IsEnabled());
 }
 
@@ -290,54 +297,87 @@ TEST_F(TestDialogWindow, TheDroppedListShowsTwentyItemsAtATime) {
     }
 }
 
-// In the dropped list the keys move the highlight and pick nothing until Enter; Esc
-// closes the list and keeps the item that was current.
-TEST_F(TestDialogWindow, KeysInTheDroppedListPickOnlyWithEnter) {
+// In the dropped list each key that moves the highlight makes the item it reaches the
+// current one and runs the model selection for it, as in the closed list; Enter and Esc
+// close the list.
+TEST_F(TestDialogWindow, KeysInTheDroppedListPickEveryItemReached) {
     world.marcas = manyMarcas(100);
     open();
     key(WXK_DOWN);  // item 0 is current
     ASSERT_EQ(world.seeks.size(), 1u);
     struct Case {
         std::vector<int> keys;
-        int picked;  // -1: the list closes with nothing picked
+        std::vector<int> reached;  // the items picked, in order
     };
     const Case cases[] = {
-        {{WXK_DOWN, WXK_DOWN, WXK_RETURN}, 2},
-        {{WXK_PAGEDOWN, WXK_RETURN}, 21},
-        {{WXK_END, WXK_UP, WXK_RETURN}, 98},
-        {{WXK_HOME, WXK_RETURN}, 0},
-        {{WXK_DOWN, WXK_DOWN, WXK_ESCAPE}, -1},
+        {{WXK_DOWN, WXK_DOWN, WXK_RETURN}, {1, 2}},
+        {{WXK_PAGEDOWN, WXK_ESCAPE}, {21}},
+        {{WXK_END, WXK_UP, WXK_RETURN}, {99, 98}},
+        {{WXK_HOME, WXK_UP, WXK_RETURN}, {0}},  // nothing above the first item
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.keys));
-        const int before = dialog->modelList()->GetSelection();
-        const size_t seeksBefore = world.seeks.size();
+        world.seeks.clear();
         key(WXK_DOWN, wxMOD_ALT);
         ASSERT_TRUE(dialog->modelList()->IsPopupShown());
-        for (size_t k = 0; k + 1 < c.keys.size(); ++k) key(c.keys[k]);
-        EXPECT_EQ(world.seeks.size(), seeksBefore) << "a highlight ran the selection";
-        key(c.keys.back());
+        for (int k : c.keys) key(k);
         EXPECT_FALSE(dialog->modelList()->IsPopupShown());
         EXPECT_TRUE(dialog->IsShown());
-        const int now = c.picked < 0 ? before : c.picked;
-        EXPECT_EQ(dialog->modelList()->GetSelection(), now);
-        EXPECT_EQ(dialog->modelList()->GetValue(), shown(world.marcas[now]));
-        if (c.picked >= 0 && c.picked != before) {
-            ASSERT_EQ(world.seeks.size(), seeksBefore + 1);
-            EXPECT_EQ(world.seeks.back(), world.marcas[c.picked]);
-        } else {
-            EXPECT_EQ(world.seeks.size(), seeksBefore);
-        }
+        std::vector<std::string> expected;
+        for (int item : c.reached) expected.push_back(world.marcas[item]);
+        EXPECT_EQ(world.seeks, expected);
+        EXPECT_EQ(dialog->modelList()->GetSelection(), c.reached.back());
+        EXPECT_EQ(dialog->modelList()->GetValue(), shown(world.marcas[c.reached.back()]));
+        EXPECT_EQ(dialog->state().WMEDROVA, world.marcas[c.reached.back()]);
     }
     // Closed again, the arrows step from the item picked last, Page Down a page on.
+    world.seeks.clear();
     key(WXK_DOWN);
-    EXPECT_EQ(world.seeks.back(), world.marcas[1]);
-    const size_t seeks = world.seeks.size();
     key(WXK_PAGEDOWN);
-    EXPECT_EQ(world.seeks.size(), seeks + 1);
-    EXPECT_EQ(world.seeks.back(), world.marcas[20]);
     key(WXK_PAGEUP);
-    EXPECT_EQ(world.seeks.back(), world.marcas[1]);
+    EXPECT_THAT(world.seeks, ElementsAre(world.marcas[1], world.marcas[20], world.marcas[1]));
+}
+
+// A selection reached in the dropped list that shows a message: the box is the user's
+// to answer with a key, and the dialog goes on afterwards.
+TEST_F(TestDialogWindow, AMessageOfASelectionReachedInTheDroppedListTakesTheUsersKey) {
+    platform::WxMessageBoxes kit;
+    platform::FencedMessageBoxes boxes(kit);
+    platform::Services withBoxes = platform::services();
+    withBoxes.boxes = &boxes;
+    platform::Services before = platform::install(withBoxes);
+    world.onAnAbsentPort = world.marcas[1];
+    open();
+    key(WXK_DOWN, wxMOD_ALT);
+    key(WXK_DOWN);  // item 0, no message
+    bool boxActive = false, answered = false;
+    wxTimer watch;
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (long box : korvalin::testing::windowsTitled("Aviso do sistema")) {
+            if (!korvalin::testing::isViewable(box) || korvalin::testing::activeWindow() != box) continue;
+            watch.Stop();
+            boxActive = true;
+            (void)!std::system("xdotool key Return >/dev/null 2>&1");
+            answered = pumpUntil([&] { return !korvalin::testing::isViewable(box); }, 2000ms);
+            return;
+        }
+    });
+    watch.Start(50);
+    key(WXK_DOWN);  // item 1, whose port is absent: the stop box
+    pumpUntil([&] { return answered; }, 3000ms);
+    watch.Stop();
+    platform::install(before);
+    EXPECT_TRUE(boxActive) << "the box did not come up active";
+    EXPECT_TRUE(answered) << "Enter did not answer the box";
+    EXPECT_THAT(world.seeks, ElementsAre(world.marcas[0], world.marcas[1]));
+    EXPECT_EQ(dialog->state().scale.VPORTA, 7);
+    // The dialog takes keys again: the list, dropped anew, steps on.
+    if (dialog->modelList()->IsPopupShown()) key(WXK_ESCAPE);
+    key(WXK_DOWN, wxMOD_ALT);
+    key(WXK_DOWN);
+    key(WXK_RETURN);
+    EXPECT_EQ(world.seeks.back(), world.marcas[2]);
+    EXPECT_TRUE(dialog->weighButton()->IsEnabled());
 }
 
 // A click on the arrow drops the list, a click on an item picks it.
