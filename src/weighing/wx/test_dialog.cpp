@@ -1,10 +1,7 @@
 #include "weighing/wx/test_dialog.h"
 
-#include <gtk/gtk.h>
-
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/combobox.h>
 #include <wx/font.h>
 #include <wx/gdicmn.h>
 #include <wx/statbox.h>
@@ -34,14 +31,6 @@ const wxFont& cachedFont(int pixelHeight) { return platform::kitFont({"Arial", p
 void fitLabel(wxStaticText* label) {
     wxSize text = label->GetTextExtent(label->GetLabel());
     label->SetSize(wxSize(text.x + 2, text.y));
-}
-
-// The drop-down arrow of a combo box is a focus stop of its own in GTK; in this dialog
-// Tab goes from the model list straight to the next control.
-void arrowTakesNoFocus(GtkWidget* widget, gpointer) {
-    if (GTK_IS_TOGGLE_BUTTON(widget)) gtk_widget_set_can_focus(widget, FALSE);
-    if (GTK_IS_CONTAINER(widget))
-        gtk_container_forall(GTK_CONTAINER(widget), arrowTakesNoFocus, nullptr);
 }
 
 enum class Towards { Next, Previous };
@@ -85,12 +74,11 @@ TestDialog::TestDialog(wxWindow* parent, TestDialogServices services)
     fitLabel(LMEDROVA_);
     fitLabel(LPESO_);
 
-    wxArrayString items;
-    for (const std::string& marca : state_.AITENS) items.Add(platform::fromAnsi(marca));
-    OMEDROVA_ = new wxComboBox(this, wxID_ANY, platform::fromAnsi(state_.WMEDROVA), wxPoint(200, 40),
-                               wxSize(300, 22), items, wxCB_DROPDOWN | wxTE_PROCESS_ENTER,
-                               wxDefaultValidator, "oMEDROVA");
-    arrowTakesNoFocus(OMEDROVA_->GetHandle(), nullptr);
+    std::vector<wxString> items;
+    items.reserve(state_.AITENS.size());
+    for (const std::string& marca : state_.AITENS) items.push_back(platform::fromAnsi(marca));
+    OMEDROVA_ = new ModelList(this, std::move(items), platform::fromAnsi(state_.WMEDROVA), wxPoint(200, 40),
+                              wxSize(300, 22), "oMEDROVA");
     OMEDROVA_->SetToolTip("Escolha a Medrova Que Deseja Realizar os Teste de busca de Peso");
 
     OPESO_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(100, 80), wxSize(150, 40),
@@ -140,6 +128,8 @@ TestDialog::TestDialog(wxWindow* parent, TestDialogServices services)
     BTNPESO_->Bind(wxEVT_BUTTON, shell::guarded([this](wxCommandEvent&) { onWeigh(); }));
     close_->Bind(wxEVT_BUTTON, shell::guarded([this](wxCommandEvent&) { Close(); }));
     Bind(wxEVT_CLOSE_WINDOW, shell::guarded([this](wxCloseEvent& e) { onCloseRequest(e); }));
+    closeDuringRun_ = std::make_unique<CloseDuringRun>(
+        *this, *close_, [this] { return state_.weighing; }, [this] { closeAfterRun_ = true; });
     // On a button the arrows walk the tab stops: left and up back, right and down on.
     Bind(wxEVT_CHAR_HOOK, shell::guarded([this](wxKeyEvent& e) {
              wxWindow* focus = wxWindow::FindFocus();

@@ -1,14 +1,17 @@
 #pragma once
 // The test dialog "Busca de Peso Eletronico": pick a scale model, fetch its weight.
 
+#include <memory>
+
 #include <wx/dialog.h>
 
 #include "weighing/model_selection.h"
 #include "weighing/test_dialog_state.h"
 #include "weighing/weighing_loop.h"
+#include "weighing/wx/close_during_run.h"
+#include "weighing/wx/model_list.h"
 
 class wxButton;
-class wxComboBox;
 class wxStaticBox;
 class wxStaticText;
 class wxTextCtrl;
@@ -26,7 +29,7 @@ public:
     TestDialog(wxWindow* parent, TestDialogServices services);
 
     TestDialogState& state() { return state_; }
-    wxComboBox* modelList() const { return OMEDROVA_; }
+    ModelList* modelList() const { return OMEDROVA_; }
     wxTextCtrl* weightField() const { return OPESO_; }
     wxButton* weighButton() const { return BTNPESO_; }
     wxButton* closeButton() const { return close_; }
@@ -45,10 +48,11 @@ private:
     wxStaticBox* GRPCONFIGURACAO_ = nullptr;
     wxStaticText* LMEDROVA_ = nullptr;
     wxStaticText* LPESO_ = nullptr;
-    wxComboBox* OMEDROVA_ = nullptr;
+    ModelList* OMEDROVA_ = nullptr;
     wxTextCtrl* OPESO_ = nullptr;
     wxButton* BTNPESO_ = nullptr;
     wxButton* close_ = nullptr;
+    std::unique_ptr<CloseDuringRun> closeDuringRun_;
 };
 
 // Opens the dialog modally over the active window with the program's own table, ports and

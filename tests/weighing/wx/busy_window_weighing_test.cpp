@@ -137,6 +137,7 @@ protected:
             onBox(++boxes, box);
         });
         std::string shown;
+        dialogOpenAfterRun_ = false;  // unless the dialog is still open once the run has ended
         TestDialog* d = nullptr;
         // The run ends inside the dialog's own loop; then the dialog closes.
         wxTimer ending;
@@ -152,6 +153,11 @@ protected:
         wxTheApp->CallAfter([&] {
             d = shownTopLevel<TestDialog>();
             if (!d) return;
+            // What the run writes into the weight field, also when the dialog then closes.
+            d->state().OPESO.draw = [&shown, draw = d->state().OPESO.draw](const std::string& picture) {
+                shown = picture;
+                draw(picture);
+            };
             pumpFor(300ms);
             wxUIActionSimulator sim;
             sim.Char(WXK_DOWN);
@@ -317,6 +323,48 @@ TEST_F(BusyWindowDuringAWeighing, TheCloseBoxWorksWhileAnAttemptBlocksAndWhileAB
             EXPECT_TRUE(closedByTheBox);
             EXPECT_EQ(clock_.attempt, 2);
             EXPECT_EQ(shown, " 1.234,5");
+            pumpFor(200ms);
+        }
+}
+
+// A close asked for while a run is under way closes the dialog when the run has ended:
+// the window manager's close request (the close box) and a click on "Fechar", while an
+// attempt blocks and while a box of the run is open. The run itself goes on to its end:
+// the dialog stays open under the box that follows, which is still shown and answered.
+TEST_F(BusyWindowDuringAWeighing, ACloseAskedForDuringARunClosesTheDialogWhenTheRunEnds) {
+    enum class How { CloseBox, FecharClicked };
+    enum class When { AttemptBlocks, BoxOpen };
+    auto ask = [&](How how) {
+        if (how == How::CloseBox) {
+            testing::requestClose(theWindowTitled(kDialogTitle));
+            return;
+        }
+        wxRect button = shownTopLevel<TestDialog>()->closeButton()->GetScreenRect();
+        wxPoint at = button.GetPosition() + wxPoint(button.width / 4, button.height / 2);
+        xdotool("mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+    };
+    for (How how : {How::CloseBox, How::FecharClicked})
+        for (When when : {When::AttemptBlocks, When::BoxOpen}) {
+            SCOPED_TRACE(std::string(how == How::CloseBox ? "close box, " : "\"Fechar\", ") +
+                         (when == When::AttemptBlocks ? "while the attempt blocks" : "while the box is open"));
+            clock_.restart();
+            int boxesShown = 0;
+            bool openUnderTheBox = false;
+            clock_.whileBlocked = [&](int attempt) {
+                if (attempt == 1 && when == When::AttemptBlocks) ask(how);
+            };
+            std::string shown = weigh([&](int box, long) {
+                boxesShown = box;
+                if (when == When::BoxOpen) ask(how);
+                pumpFor(300ms);
+                openUnderTheBox = theWindowTitled(kDialogTitle) != 0;
+                answer("Escape");  // No: the run ends
+            });
+            EXPECT_EQ(boxesShown, 1) << "the run did not go on to its question";
+            EXPECT_TRUE(openUnderTheBox) << "the dialog closed before the run had ended";
+            EXPECT_EQ(clock_.attempt, 1);
+            EXPECT_EQ(shown, "     0,0");
+            EXPECT_FALSE(dialogOpenAfterRun_) << "the close asked for during the run was lost";
             pumpFor(200ms);
         }
 }

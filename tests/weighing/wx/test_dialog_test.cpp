@@ -7,20 +7,26 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <atk/atk.h>
+#include <gtk/gtk.h>
 #include <wx/button.h>
-#include <wx/combobox.h>
+#include <wx/dataview.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "platform/cp1252_literal.h"
+#include "platform/wx/fenced_boxes.h"
 #include "platform/wx/fonts.h"
+#include "platform/wx/wx_services.h"
 #include "support/fakes.h"
 #include "support/sample_scale.h"
 #include "support/wx/glyph_ink.h"
 #include "support/wx/gui_driver.h"
 #include "support/wx/window_place.h"
+#include "support/wx/x11_probe.h"
 
 namespace korvalin::weighing {
 namespace {
@@ -51,6 +57,7 @@ struct World {
     // control does not lead back to it.
     std::vector<std::string> marcas = {marca("ALFA"), marca("BALAN\x81" "A"), marca("BETA")};
     std::vector<std::string> seeks;
+    std::string onAnAbsentPort;  // the MARCA of a model whose port the machine lacks
     std::deque<std::string> replies = {"12345"};
     int readings = 0;
 
@@ -60,6 +67,7 @@ struct World {
         s.catalog.GETNUMBEROFSERIALPORTS = [] { return std::vector<std::string>{"COM1", "COM3"}; };
         s.catalog.seekMarca = [this](std::string_view key) -> std::optional<SelectedScale> {
             seeks.emplace_back(key);
+            if (key == onAnAbsentPort) return model(2, 7);
             if (key == marcas[2]) return model(4, 3);
             return model(1, 1);
         };
@@ -164,7 +172,7 @@ TEST_F(TestDialogWindow, OpensWithTheLayoutOfTheSystem) {
     EXPECT_TRUE(dialog->weightField()->HasFlag(wxTE_RIGHT));
     EXPECT_TRUE(dialog->closeButton()->GetBitmap().IsOk());
 
-    wxComboBox* list = dialog->modelList();
+    ModelList* list = dialog->modelList();
     EXPECT_EQ(list->GetValue(), wxString(40, ' '));
     ASSERT_EQ(list->GetCount(), 3u);
     for (unsigned k = 0; k < 3; ++k) EXPECT_EQ(list->GetString(k), shown(world.marcas[k]));
@@ -225,9 +233,194 @@ TEST_F(TestDialogWindow, PickInTheDroppedListRunsTheSelection) {
     key(WXK_DOWN);
     key(WXK_DOWN);
     key(WXK_RETURN);
-    ASSERT_EQ(world.seeks.size(), 1u);
-    EXPECT_EQ(world.seeks[0], world.marcas[dialog->modelList()->GetSelection()]);
+    EXPECT_THAT(world.seeks, ElementsAre(world.marcas[0], world.marcas[1]));
+    EXPECT_EQ(dialog->modelList()->GetSelection(), 1);
+    EXPECT_FALSE(dialog->modelList()->IsPopupShown());
     EXPECT_TRUE(dialog->weighButton()->IsEnabled());
+}
+
+// A table of many models: the names as the table holds them, 40 characters.
+std::vector<std::string> manyMarcas(int count) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) out.push_back(marca("MODELO " + std::to_string(10000 + i)));
+    return out;
+}
+
+wxDataViewCtrl* droppedList(TestDialog& d) { return dynamic_cast<wxDataViewCtrl*>(d.modelList()->dropDown()); }
+
+// The rows of the dropped list wholly in view, the first and the last.
+std::pair<int, int> rowsInView(wxDataViewCtrl& list, int count) {
+    const int height = list.GetClientSize().y;
+    int first = -1, last = -1;
+    for (int row = 0; row < count; ++row) {
+        wxRect r = list.GetItemRect(wxDataViewItem(wxUIntToPtr(row + 1)));
+        if (r.height > 0 && r.y >= 0 && r.GetBottom() < height) {
+            if (first < 0) first = row;
+            last = row;
+        }
+    }
+    return {first, last};
+}
+
+// The dropped list shows 20 items at a time and scrolls; a shorter list shows all its
+// items and no more room.
+TEST_F(TestDialogWindow, TheDroppedListShowsTwentyItemsAtATime) {
+    struct Case {
+        int models;
+        int rowsShown;
+    };
+    for (Case c : {Case{10000, 20}, Case{21, 20}, Case{3, 3}}) {
+        SCOPED_TRACE(c.models);
+        world.marcas = manyMarcas(c.models);
+        open();
+        key(WXK_DOWN, wxMOD_ALT);
+        wxDataViewCtrl* list = droppedList(*dialog);
+        ASSERT_TRUE(pumpUntil([&] { return list->IsShownOnScreen(); }));
+        pumpFor(100ms);
+        auto [first, last] = rowsInView(*list, std::min(c.models, 40));
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(last, c.rowsShown - 1);
+        // Not a pixel more than the rows: the next row would begin at the bottom edge.
+        int pitch = list->GetItemRect(wxDataViewItem(wxUIntToPtr(2))).y - list->GetItemRect(wxDataViewItem(wxUIntToPtr(1))).y;
+        EXPECT_EQ(list->GetClientSize().y, c.rowsShown * pitch);
+        EXPECT_EQ(list->GetSize().x, dialog->modelList()->GetSize().x);
+
+        key(WXK_END);  // the last of 10,000 comes into view
+        key(WXK_RETURN);
+        EXPECT_FALSE(dialog->modelList()->IsPopupShown());
+        EXPECT_EQ(dialog->modelList()->GetSelection(), c.models - 1);
+        EXPECT_EQ(dialog->state().WMEDROVA, world.marcas.back());
+        dialog->Destroy();
+        dialog = nullptr;
+        pumpFor(50ms);
+        world.seeks.clear();
+    }
+}
+
+// In the dropped list each key that moves the highlight makes the item it reaches the
+// current one and runs the model selection for it, as in the closed list; Enter and Esc
+// close the list.
+TEST_F(TestDialogWindow, KeysInTheDroppedListPickEveryItemReached) {
+    world.marcas = manyMarcas(100);
+    open();
+    key(WXK_DOWN);  // item 0 is current
+    ASSERT_EQ(world.seeks.size(), 1u);
+    struct Case {
+        std::vector<int> keys;
+        std::vector<int> reached;  // the items picked, in order
+    };
+    const Case cases[] = {
+        {{WXK_DOWN, WXK_DOWN, WXK_RETURN}, {1, 2}},
+        {{WXK_PAGEDOWN, WXK_ESCAPE}, {21}},
+        {{WXK_END, WXK_UP, WXK_RETURN}, {99, 98}},
+        {{WXK_HOME, WXK_UP, WXK_RETURN}, {0}},  // nothing above the first item
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.keys));
+        world.seeks.clear();
+        key(WXK_DOWN, wxMOD_ALT);
+        ASSERT_TRUE(dialog->modelList()->IsPopupShown());
+        for (int k : c.keys) key(k);
+        EXPECT_FALSE(dialog->modelList()->IsPopupShown());
+        EXPECT_TRUE(dialog->IsShown());
+        std::vector<std::string> expected;
+        for (int item : c.reached) expected.push_back(world.marcas[item]);
+        EXPECT_EQ(world.seeks, expected);
+        EXPECT_EQ(dialog->modelList()->GetSelection(), c.reached.back());
+        EXPECT_EQ(dialog->modelList()->GetValue(), shown(world.marcas[c.reached.back()]));
+        EXPECT_EQ(dialog->state().WMEDROVA, world.marcas[c.reached.back()]);
+    }
+    // Closed again, the arrows step from the item picked last, Page Down a page on.
+    world.seeks.clear();
+    key(WXK_DOWN);
+    key(WXK_PAGEDOWN);
+    key(WXK_PAGEUP);
+    EXPECT_THAT(world.seeks, ElementsAre(world.marcas[1], world.marcas[20], world.marcas[1]));
+}
+
+// A selection reached in the dropped list that shows a message: the box is the user's
+// to answer with a key, and the dialog goes on afterwards.
+TEST_F(TestDialogWindow, AMessageOfASelectionReachedInTheDroppedListTakesTheUsersKey) {
+    platform::WxMessageBoxes kit;
+    platform::FencedMessageBoxes boxes(kit);
+    platform::Services withBoxes = platform::services();
+    withBoxes.boxes = &boxes;
+    platform::Services before = platform::install(withBoxes);
+    world.onAnAbsentPort = world.marcas[1];
+    open();
+    key(WXK_DOWN, wxMOD_ALT);
+    key(WXK_DOWN);  // item 0, no message
+    bool boxActive = false, answered = false;
+    wxTimer watch;
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (long box : korvalin::testing::windowsTitled("Aviso do sistema")) {
+            if (!korvalin::testing::isViewable(box) || korvalin::testing::activeWindow() != box) continue;
+            watch.Stop();
+            boxActive = true;
+            (void)!std::system("xdotool key Return >/dev/null 2>&1");
+            answered = pumpUntil([&] { return !korvalin::testing::isViewable(box); }, 2000ms);
+            return;
+        }
+    });
+    watch.Start(50);
+    key(WXK_DOWN);  // item 1, whose port is absent: the stop box
+    pumpUntil([&] { return answered; }, 3000ms);
+    watch.Stop();
+    platform::install(before);
+    EXPECT_TRUE(boxActive) << "the box did not come up active";
+    EXPECT_TRUE(answered) << "Enter did not answer the box";
+    EXPECT_THAT(world.seeks, ElementsAre(world.marcas[0], world.marcas[1]));
+    EXPECT_EQ(dialog->state().scale.VPORTA, 7);
+    // The dialog takes keys again: the list, dropped anew, steps on.
+    if (dialog->modelList()->IsPopupShown()) key(WXK_ESCAPE);
+    key(WXK_DOWN, wxMOD_ALT);
+    key(WXK_DOWN);
+    key(WXK_RETURN);
+    EXPECT_EQ(world.seeks.back(), world.marcas[2]);
+    EXPECT_TRUE(dialog->weighButton()->IsEnabled());
+}
+
+// A click on the arrow drops the list, a click on an item picks it.
+TEST_F(TestDialogWindow, AClickInTheDroppedListPicksTheItem) {
+    open();
+    ModelList* field = dialog->modelList();
+    sim.MouseMove(field->GetScreenPosition() + wxPoint(field->GetSize().x - 8, field->GetSize().y / 2));
+    pumpFor(50ms);
+    sim.MouseClick();
+    pumpFor(200ms);
+    ASSERT_TRUE(field->IsPopupShown());
+    wxDataViewCtrl* list = droppedList(*dialog);
+    ASSERT_TRUE(pumpUntil([&] { return list->IsShownOnScreen(); }));
+    pumpFor(100ms);
+    wxRect row = list->GetItemRect(wxDataViewItem(wxUIntToPtr(3)));  // the third item
+    sim.MouseMove(list->ClientToScreen(row.GetPosition() + wxPoint(20, row.height / 2)));
+    pumpFor(50ms);
+    sim.MouseClick();
+    pumpFor(200ms);
+    EXPECT_FALSE(dialog->modelList()->IsPopupShown());
+    EXPECT_THAT(world.seeks, ElementsAre(world.marcas[2]));
+    EXPECT_EQ(dialog->state().scale.VNUMERO, 4);
+    EXPECT_TRUE(dialog->weighButton()->IsEnabled());
+}
+
+// What assistive technology reads: each item of the dropped list, by its text.
+TEST_F(TestDialogWindow, TheDroppedListsItemsAreReadByAssistiveTechnology) {
+    world.marcas = manyMarcas(10000);
+    open();
+    key(WXK_DOWN, wxMOD_ALT);
+    auto* list = droppedList(*dialog);
+    ASSERT_TRUE(pumpUntil([&] { return list->IsShownOnScreen(); }));
+    pumpFor(100ms);
+    AtkObject* table = gtk_widget_get_accessible(static_cast<wxDataViewCtrl*>(list)->GtkGetTreeView());
+    ASSERT_TRUE(ATK_IS_TABLE(table));
+    EXPECT_EQ(atk_table_get_n_rows(ATK_TABLE(table)), 10000);
+    for (int row : {0, 1, 19}) {
+        AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), row, 0);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(wxString::FromUTF8(atk_object_get_name(cell)), shown(world.marcas[row])) << row;
+        g_object_unref(cell);
+    }
+    key(WXK_ESCAPE);
 }
 
 TEST_F(TestDialogWindow, TypingSelectsNothingAndEnterMovesOnLikeTab) {
