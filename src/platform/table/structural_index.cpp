@@ -19,6 +19,8 @@ using namespace korvalin::literals;
 
 namespace fs = std::filesystem;
 
+static_assert(cdx::kMaxKeyLength <= std::tuple_size_v<KeyIndex::KeyBuffer>, "a tag's key must fit a key buffer");
+
 // Numeric keys: the IEEE double, big-endian, sign bit flipped for positives and every
 // bit inverted for negatives, so that the bytes sort as the numbers do.
 std::string numericKey(double v) {
@@ -82,7 +84,7 @@ void DbfArea::rekey(int i, const std::vector<std::string>& oldKeys) {
         t.entries.erase(oldKeys[k], rec_);
         t.entries.insert(nk, rec_);
         cdxDirty_ = true;
-        if (static_cast<int>(k) == order_) posKey_ = nk;
+        if (static_cast<int>(k) == order_) posKey_ = t.entries.weigh(nk);
     }
 }
 
@@ -139,7 +141,7 @@ void DbfArea::setOrder(std::string_view tagName) {
         if (equalsNoCase(tags_[i].name, tagName)) {
             bool wasEof = eof_;
             order_ = static_cast<int>(i);
-            if (!wasEof) posKey_ = keyOf(tags_[i], rec_);
+            if (!wasEof) posKey_ = tags_[i].entries.weigh(keyOf(tags_[i], rec_));
             return;
         }
     usage("tag inexistente: "_w, tagName);
