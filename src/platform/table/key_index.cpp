@@ -16,6 +16,7 @@ namespace {
 constexpr std::size_t kBlockTarget = 256;    // entries per block after a build or a split
 constexpr std::size_t kBlockLimit = 512;     // a block that grows past this is split
 constexpr std::size_t kRecordCandidates = 8;  // records asked for before a seek's last steps
+constexpr std::size_t kGatherAhead = 8;       // keys asked for ahead while a build gathers them
 
 struct Weights {
     std::array<unsigned char, 256> of{};
@@ -69,6 +70,19 @@ inline int compareWeights(const char* a, const char* b, std::size_t n) {
     for (; i < n; ++i)
         if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
     return 0;
+}
+
+bool allBytesAre(const char* p, std::size_t n, char c) {
+    const std::uint64_t all = 0x0101010101010101u * static_cast<unsigned char>(c);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        if (v != all) return false;
+    }
+    for (; i < n; ++i)
+        if (p[i] != c) return false;
+    return true;
 }
 
 // Every byte of [p, p + n) through the table.
@@ -133,16 +147,15 @@ KeyIndex::const_iterator& KeyIndex::const_iterator::operator--() {
 
 void KeyIndex::assign(KeyList list) {
     const std::size_t n = list.recnos.size();
-    // Weighed where they lie: the list is ours.
     std::string& w = list.keys;
     w.resize(n * keyLength_, numeric_ ? '\0' : ' ');
-    if (!numeric_) mapBytes(w.data(), w.size(), weights().of);
     // Sorted by the first sixteen weight bytes held beside the index, so that most
     // comparisons never leave the array: keys whose remaining bytes are all blank are
     // told apart by those sixteen bytes alone; other ties look at the whole key.
-    const char blank = numeric_ ? '\0' : static_cast<char>(weights().of[static_cast<unsigned char>(' ')]);
+    const auto& of = weights().of;
+    const char blank = numeric_ ? '\0' : static_cast<char>(of[static_cast<unsigned char>(' ')]);
     struct Item {
-        std::uint64_t head, head2;
+        Head head;
         std::uint32_t recno;
         std::uint32_t index;  // the key's place in w, its top bit set when its rest is blank
     };
@@ -150,16 +163,15 @@ void KeyIndex::assign(KeyList list) {
     if (n >= kRestBlank) throw std::length_error("too many keys");
     std::vector<Item> items(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const char* k = w.data() + i * keyLength_;
-        bool restBlank = true;
-        for (std::size_t j = 16; j < keyLength_ && restBlank; ++j) restBlank = k[j] == blank;
-        items[i] = {prefix(k, keyLength_), keyLength_ > 8 ? prefix(k + 8, keyLength_ - 8) : 0, list.recnos[i],
-                    static_cast<std::uint32_t>(i) | (restBlank ? kRestBlank : 0)};
+        // Weighed where they lie (the list is ours), each key while it is at hand.
+        char* k = w.data() + i * keyLength_;
+        if (!numeric_) mapBytes(k, keyLength_, of);
+        bool restBlank = keyLength_ <= 16 || allBytesAre(k + 16, keyLength_ - 16, blank);
+        items[i] = {headOf(k), list.recnos[i], static_cast<std::uint32_t>(i) | (restBlank ? kRestBlank : 0)};
     }
     auto keyOf = [&](const Item& it) { return w.data() + std::size_t{it.index & ~kRestBlank} * keyLength_; };
     std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
         if (a.head != b.head) return a.head < b.head;
-        if (a.head2 != b.head2) return a.head2 < b.head2;
         if (a.index & b.index & kRestBlank) return a.recno < b.recno;
         return less(keyOf(a), a.recno, keyOf(b), b.recno);
     });
@@ -172,6 +184,8 @@ void KeyIndex::assign(KeyList list) {
         b.keys.resize((end - at) * keyLength_);
         b.recnos.resize(end - at);
         for (std::size_t k = at; k < end; ++k) {
+            // The keys are gathered from all over the list: ask for a few ahead.
+            if (k + kGatherAhead < n) __builtin_prefetch(keyOf(items[k + kGatherAhead]));
             std::memcpy(b.keys.data() + (k - at) * keyLength_, keyOf(items[k]), keyLength_);
             b.recnos[k - at] = items[k].recno;
         }
@@ -191,6 +205,7 @@ void KeyIndex::setFence(std::size_t b) {
 }
 
 KeyIndex::Head KeyIndex::headOf(const char* k) const {
+    if (keyLength_ >= 16) return {bigEndian64(k), bigEndian64(k + 8)};
     return {prefix(k, keyLength_), keyLength_ > 8 ? prefix(k + 8, keyLength_ - 8) : 0};
 }
 
