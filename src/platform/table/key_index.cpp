@@ -92,6 +92,10 @@ void mapBytes(char* p, std::size_t n, const std::array<unsigned char, 256>& tabl
 
 }  // namespace
 
+KeyIndex::KeyIndex(std::size_t keyLength, bool numeric) : keyLength_(keyLength), numeric_(numeric) {
+    if (keyLength > std::tuple_size_v<KeyBuffer>) throw std::length_error("key longer than a key buffer");
+}
+
 bool KeyIndex::less(const char* ka, std::uint32_t ra, const char* kb, std::uint32_t rb) const {
     int c = compareWeights(ka, kb, keyLength_);
     return c != 0 ? c < 0 : ra < rb;

@@ -62,7 +62,8 @@ public:
     using KeyBuffer = std::array<char, 256>;
 
     KeyIndex() = default;
-    KeyIndex(std::size_t keyLength, bool numeric) : keyLength_(keyLength), numeric_(numeric) {}
+    // A key longer than a KeyBuffer holds is refused (std::length_error).
+    KeyIndex(std::size_t keyLength, bool numeric);
 
     // Replaces the content with these raw keys, in any order. The list is weighed and
     // sorted where it lies, so a caller that is done with it hands it over.

@@ -138,7 +138,7 @@ bool DbfArea::seek(std::string_view key) {
         }
     }
     bof_ = false;
-    // Weighed once into a buffer of fixed size (padded to the key's length with blanks).
+    // Weighed once, cut or padded to the key length, into a buffer of fixed size.
     KeyIndex::KeyBuffer buffer;
     const std::string_view wk = t.entries.weighInto(key, buffer);
     auto it = t.entries.lowerBoundWeighed(wk, 0, {records_.data(), recLen_});
