@@ -1,5 +1,8 @@
 // The table engine's costs: building tag "1", seeking, appending with the index open,
 // packing. Tables live in a scratch folder under the temporary folder.
+//
+// The build and the seek also run against a bare reference in the same iterations
+// (reference_pairs.h), and print engine / reference as ratio_cpu and ratio_wall.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -10,6 +13,7 @@
 #include <string>
 
 #include "platform/table/table.h"
+#include "reference_pairs.h"
 
 namespace fs = std::filesystem;
 namespace table = korvalin::platform::table;
@@ -72,6 +76,58 @@ void BM_Seek(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(keys.size()));
 }
 BENCHMARK(BM_Seek)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oLogN);
+
+// Each iteration builds tag "1" with the engine and runs the reference build on the same
+// keys, alternating which goes first so that a change in the machine's load falls on both.
+void BM_CreateTagAgainstSort(benchmark::State& state) {
+    fs::path p = tableOf(state.range(0));
+    table::WorkArea& t = table::use(p, "T");
+    bench::SortReference reference(t, "MARCA", scratch() / "REFERENCE.BIN");
+    // Every timed build then replaces an index, as the program's own do.
+    t.createTag("1", "MARCA");
+    bench::PairTimes times;
+    bool engineFirst = true;
+    for (auto _ : state) {
+        auto engine = [&] { t.createTag("1", "MARCA"); };
+        auto bare = [&] { reference.run(); };
+        times.run(state, engineFirst, engine, bare, [&] { reference.reset(); });
+        engineFirst = !engineFirst;
+    }
+    if (!reference.sameOrderAs(t)) state.SkipWithError("the reference's order is not the engine's");
+    times.report(state);
+    table::closeAll();
+}
+BENCHMARK(BM_CreateTagAgainstSort)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// 100,000 seeks of keys that mostly exist, in the engine and by std::lower_bound over
+// the reference's sorted keys, alternating as above.
+void BM_SeekAgainstLowerBound(benchmark::State& state) {
+    fs::path p = tableOf(state.range(0));
+    table::WorkArea& t = table::use(p, "T");
+    t.createTag("1", "MARCA");
+    bench::SortReference reference(t, "MARCA", scratch() / "REFERENCE.BIN");
+    reference.sortOnly();
+    std::mt19937 rng(1);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 100000; ++i) keys.push_back(nameFor(rng() % static_cast<std::uint32_t>(state.range(0))));
+    std::vector<bench::SortReference::Key> weighed = reference.queries(keys);
+    std::size_t engineFound = 0, bareFound = 0;
+    bench::PairTimes times;
+    bool engineFirst = true;
+    for (auto _ : state) {
+        auto engine = [&] {
+            for (const auto& k : keys) engineFound += t.seek(k);
+        };
+        auto bare = [&] { bareFound += reference.lookUp(weighed); };
+        times.run(state, engineFirst, engine, bare, [] {});
+        engineFirst = !engineFirst;
+    }
+    if (engineFound != bareFound) state.SkipWithError("the reference found other keys than the engine");
+    times.report(state);
+    state.counters["found"] = benchmark::Counter(static_cast<double>(engineFound) / static_cast<double>(state.iterations()));
+    table::closeAll();
+}
+BENCHMARK(BM_SeekAgainstLowerBound)->Arg(1000000)->Iterations(11)->Unit(benchmark::kMillisecond);
 
 void BM_Append10000(benchmark::State& state) {
     for (auto _ : state) {

@@ -168,14 +168,30 @@ int bitsFor(std::uint64_t v) {
     return b;
 }
 
+// The keys of a KeyRun as a source.
+class RunKeys final : public KeySource {
+public:
+    explicit RunKeys(const KeyRun& run) : run_(run) {}
+    std::size_t size() const override { return run_.size(); }
+    std::uint32_t largestRecno() const override {
+        std::uint32_t m = 0;
+        for (std::uint32_t r : run_.recnos) m = std::max(m, r);
+        return m;
+    }
+    std::string_view key(std::size_t i) override { return run_.key(i); }
+    std::uint32_t recno(std::size_t i) override { return run_.recnos[i]; }
+
+private:
+    const KeyRun& run_;
+};
+
 // Lays out the nodes of one tree from the given page on; returns the root's offset.
 class TreeWriter {
 public:
     TreeWriter(Bytes& out, std::size_t keyLen, std::uint8_t pad) : out_(out), keyLen_(keyLen), pad_(pad) {}
 
-    std::uint32_t write(const KeyRun& keys) {
-        std::uint32_t maxRec = 1;
-        for (std::uint32_t r : keys.recnos) maxRec = std::max(maxRec, r);
+    std::uint32_t write(KeySource& keys) {
+        std::uint32_t maxRec = std::max<std::uint32_t>(1, keys.largestRecno());
         dupBits_ = trailBits_ = bitsFor(keyLen_);
         int need = bitsFor(maxRec) + dupBits_ + trailBits_;
         entry_ = static_cast<std::size_t>((need + 7) / 8);
@@ -190,7 +206,7 @@ public:
             std::size_t first = i;
             i = fillLeaf(at, keys, i);
             pages.push_back(at);
-            if (i > first) level.push_back({std::string(keys.key(i - 1)), keys.recnos[i - 1], at});
+            if (i > first) level.push_back({prev_, prevRecno_, at});
         } while (i < keys.size());
         link(pages);
         if (pages.size() == 1) {
@@ -242,7 +258,8 @@ private:
         return t;
     }
 
-    std::size_t fillLeaf(std::uint32_t at, const KeyRun& keys, std::size_t i) {
+    // The leaf's last key stays in prev_ (with prevRecno_) for the level above.
+    std::size_t fillLeaf(std::uint32_t at, KeySource& keys, std::size_t i) {
         std::uint8_t* n = out_.data() + at;
         setAttr(at, kAttrLeaf);
         putLe(n + kLeafRecnoMask, recBits_ == 32 ? 0xFFFFFFFFu : ((1u << recBits_) - 1), 4);
@@ -255,7 +272,6 @@ private:
         std::size_t free = kLeafSpace;
         std::size_t count = 0;
         std::size_t keyTop = kPageSize;
-        std::string_view prev;
         bool havePrev = false;
         std::size_t prevTrail = 0;
         for (; i < keys.size(); ++i) {
@@ -266,18 +282,20 @@ private:
                 // Shared bytes stop where either key's trailing blanks begin, so that a
                 // reader that rebuilds the previous key without its blanks agrees.
                 std::size_t limit = std::min(keyLen_ - trail, keyLen_ - prevTrail);
-                while (dup < limit && prev[dup] == k[dup]) ++dup;
+                while (dup < limit && prev_[dup] == k[dup]) ++dup;
             }
             std::size_t stored = keyLen_ - dup - trail;
             if (entry_ + stored > free) break;
-            std::uint64_t v = keys.recnos[i] | (std::uint64_t{dup} << recBits_) |
+            std::uint32_t recno = keys.recno(i);
+            std::uint64_t v = recno | (std::uint64_t{dup} << recBits_) |
                               (std::uint64_t{trail} << (recBits_ + dupBits_));
             putLe(n + kLeafEntries + count * entry_, v, static_cast<int>(entry_));
             keyTop -= stored;
             std::memcpy(n + keyTop, k.data() + dup, stored);
             free -= entry_ + stored;
             ++count;
-            prev = k;
+            prev_.assign(k);  // the source's bytes last only until its next key
+            prevRecno_ = recno;
             havePrev = true;
             prevTrail = trail;
         }
@@ -291,6 +309,8 @@ private:
     std::uint8_t pad_;
     int recBits_ = 0, dupBits_ = 0, trailBits_ = 0;
     std::size_t entry_ = 0;
+    std::string prev_;
+    std::uint32_t prevRecno_ = 0;
 };
 
 void writeHeader(Bytes& out, std::size_t at, std::uint32_t root, std::size_t keyLen, std::uint8_t options,
@@ -347,7 +367,8 @@ std::vector<std::uint8_t> build(const std::vector<TagImage>& tags) {
     for (const auto& t : tags) {
         std::size_t at = out.size();
         out.resize(at + kHeaderPages * kPageSize, 0);
-        std::uint32_t root = TreeWriter(out, t.keyLength, t.pad).write(t.keys);
+        RunKeys run(t.keys);
+        std::uint32_t root = TreeWriter(out, t.keyLength, t.pad).write(t.source ? *t.source : run);
         writeHeader(out, at, root, t.keyLength, t.options, t.expression, t.forExpression);
         std::string name = t.name.substr(0, kTagNameLength);
         name.resize(kTagNameLength, ' ');
@@ -357,7 +378,8 @@ std::vector<std::uint8_t> build(const std::vector<TagImage>& tags) {
     KeyRun dir;
     dir.keyLength = kTagNameLength;
     for (const auto& [name, at] : names) dir.push(name, at);
-    std::uint32_t root = TreeWriter(out, kTagNameLength, ' ').write(dir);
+    RunKeys dirKeys(dir);
+    std::uint32_t root = TreeWriter(out, kTagNameLength, ' ').write(dirKeys);
     writeHeader(out, 0, root, kTagNameLength, kOptionCompact | kOptionCompound | kOptionStructure, "", "");
     return out;
 }

@@ -26,6 +26,17 @@ struct KeyRun {
     }
 };
 
+// Keys handed to the writer in order: key(i) and recno(i) are asked for i = 0, 1, 2, ...,
+// the same i perhaps more than once; the bytes key(i) views stay valid until the next call.
+class KeySource {
+public:
+    virtual ~KeySource() = default;
+    virtual std::size_t size() const = 0;
+    virtual std::uint32_t largestRecno() const = 0;
+    virtual std::string_view key(std::size_t i) = 0;
+    virtual std::uint32_t recno(std::size_t i) = 0;
+};
+
 struct TagImage {
     std::string name;        // upper case, at most 10 characters
     std::string expression;  // key expression
@@ -35,6 +46,9 @@ struct TagImage {
     bool descending = false;
     std::uint8_t pad = ' ';    // the byte that trailing compression leaves out
     KeyRun keys;  // in the order the tree holds them
+    // For writing, the keys can come from here instead of from `keys`, so that a tag held
+    // elsewhere needs no second copy of all its keys.
+    KeySource* source = nullptr;
     bool cutShort = false;  // the tree holds more keys than the reader's limit
 };
 
@@ -47,7 +61,8 @@ struct TagImage {
 std::vector<TagImage> read(File& file, const std::function<std::uint8_t(const std::string&)>& padFor,
                            std::size_t keyLimit);
 
-// Builds the bytes of a file holding these tags (keys already in order).
+// Builds the bytes of a file holding these tags (keys already in order, from each tag's
+// source where it has one).
 std::vector<std::uint8_t> build(const std::vector<TagImage>& tags);
 
 }  // namespace korvalin::platform::table::cdx

@@ -151,7 +151,7 @@ private:
     int order_ = -1;
 
     std::uint32_t rec_ = 1;
-    std::string posKey_;
+    std::string posKey_;  // the current record's key in the controlling order, weighed
     bool eof_ = true;
     bool bof_ = true;
     bool found_ = false;

@@ -71,7 +71,7 @@ void DbfArea::skip(long n) {
         return;
     }
     auto& e = tags_[order_].entries;
-    auto it = eof_ ? e.end() : e.lower_bound(posKey_, rec_);
+    auto it = eof_ ? e.end() : e.lowerBoundWeighed(posKey_, rec_);
     if (n > 0) {
         for (long k = 0; k < n && it != e.end(); ++k) it = firstVisible(++It(it));
         placeAt(it);
@@ -125,25 +125,23 @@ std::size_t DbfArea::visibleCount() const {
 bool DbfArea::seek(std::string_view key) {
     if (order_ < 0) usage("pesquisa sem ordem controladora na tabela "_w, alias_);
     Tag& t = tags_[order_];
-    std::string k;
+    std::string number;
     if (t.numeric) {
-        k = numericKey(text::numericValue(key));
-    } else {
-        if (key.size() > t.keyLength) {
-            bool blanks = std::all_of(key.begin() + static_cast<long>(t.keyLength), key.end(), [](char c) { return c == ' '; });
-            if (!blanks) {
-                place(count_ + 1);
-                found_ = false;
-                return false;
-            }
-            key = key.substr(0, t.keyLength);
+        number = numericKey(text::numericValue(key));
+        key = number;
+    } else if (key.size() > t.keyLength) {
+        bool blanks = std::all_of(key.begin() + static_cast<long>(t.keyLength), key.end(), [](char c) { return c == ' '; });
+        if (!blanks) {
+            place(count_ + 1);
+            found_ = false;
+            return false;
         }
-        k.assign(key);
-        k.resize(t.keyLength, ' ');
     }
     bof_ = false;
-    auto it = t.entries.lower_bound(k, 0);
-    const std::string wk = t.entries.weigh(k);
+    // Weighed once, cut or padded to the key length, into a buffer of fixed size.
+    KeyIndex::KeyBuffer buffer;
+    const std::string_view wk = t.entries.weighInto(key, buffer);
+    auto it = t.entries.lowerBoundWeighed(wk, 0, {records_.data(), recLen_});
     while (it != t.entries.end() && it->key == wk && isDeleted(it->recno)) ++it;
     if (it != t.entries.end() && it->key == wk) {
         placeAt(it);
@@ -159,7 +157,7 @@ void DbfArea::place(std::uint32_t r) {
     if (r >= 1 && r <= count_) {
         rec_ = r;
         eof_ = false;
-        if (order_ >= 0) posKey_ = keyOf(tags_[order_], r);
+        if (order_ >= 0) posKey_ = tags_[order_].entries.weigh(keyOf(tags_[order_], r));
     } else {
         rec_ = count_ + 1;
         eof_ = true;
@@ -187,7 +185,7 @@ void DbfArea::placeAt(It it) {
     } else {
         rec_ = it->recno;
         eof_ = false;
-        posKey_ = tags_[order_].entries.raw(it->key);
+        posKey_.assign(it->key);  // into the buffer it has: no allocation
     }
 }
 

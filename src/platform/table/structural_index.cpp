@@ -2,6 +2,7 @@
 // records, and the index file read, checked against the table, and written.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/cp1252_literal.h"
@@ -18,6 +19,8 @@ namespace korvalin::platform::table {
 using namespace korvalin::literals;
 
 namespace fs = std::filesystem;
+
+static_assert(cdx::kMaxKeyLength <= std::tuple_size_v<KeyIndex::KeyBuffer>, "a tag's key must fit a key buffer");
 
 // Numeric keys: the IEEE double, big-endian, sign bit flipped for positives and every
 // bit inverted for negatives, so that the bytes sort as the numbers do.
@@ -82,7 +85,7 @@ void DbfArea::rekey(int i, const std::vector<std::string>& oldKeys) {
         t.entries.erase(oldKeys[k], rec_);
         t.entries.insert(nk, rec_);
         cdxDirty_ = true;
-        if (static_cast<int>(k) == order_) posKey_ = nk;
+        if (static_cast<int>(k) == order_) posKey_ = t.entries.weigh(nk);
     }
 }
 
@@ -139,7 +142,7 @@ void DbfArea::setOrder(std::string_view tagName) {
         if (equalsNoCase(tags_[i].name, tagName)) {
             bool wasEof = eof_;
             order_ = static_cast<int>(i);
-            if (!wasEof) posKey_ = keyOf(tags_[i], rec_);
+            if (!wasEof) posKey_ = tags_[i].entries.weigh(keyOf(tags_[i], rec_));
             return;
         }
     usage("tag inexistente: "_w, tagName);
@@ -199,7 +202,53 @@ void DbfArea::loadIndex() {
     order_ = -1;
 }
 
+namespace {
+
+// A tag's keys for the writer, each turned back into its raw bytes as it is asked for.
+class TagKeys final : public cdx::KeySource {
+public:
+    explicit TagKeys(const KeyIndex& entries) : entries_(entries), it_(entries.begin()) {}
+    std::size_t size() const override { return entries_.size(); }
+    std::uint32_t largestRecno() const override {
+        std::uint32_t m = 0;
+        for (const auto e : entries_) m = std::max(m, e.recno);
+        return m;
+    }
+    std::string_view key(std::size_t i) override {
+        moveTo(i);
+        if (rawAt_ != i) {
+            raw_.clear();
+            entries_.appendRaw(it_->key, raw_);
+            rawAt_ = i;
+        }
+        return raw_;
+    }
+    std::uint32_t recno(std::size_t i) override {
+        moveTo(i);
+        return it_->recno;
+    }
+
+private:
+    void moveTo(std::size_t i) {
+        if (i < at_) {
+            it_ = entries_.begin();
+            at_ = 0;
+        }
+        for (; at_ < i; ++at_) ++it_;
+    }
+
+    const KeyIndex& entries_;
+    KeyIndex::const_iterator it_;
+    std::size_t at_ = 0;
+    std::size_t rawAt_ = SIZE_MAX;
+    std::string raw_;
+};
+
+}  // namespace
+
 std::vector<std::uint8_t> DbfArea::indexImage(const std::vector<Tag>& tags) const {
+    std::vector<TagKeys> sources;
+    sources.reserve(tags.size());  // the images point at them
     std::vector<cdx::TagImage> images;
     for (const auto& t : tags) {
         cdx::TagImage im;
@@ -209,12 +258,7 @@ std::vector<std::uint8_t> DbfArea::indexImage(const std::vector<Tag>& tags) cons
         im.options = cdx::kOptionCompact | cdx::kOptionCompound;
         im.pad = t.numeric ? 0 : ' ';
         im.keys.keyLength = t.keyLength;
-        im.keys.bytes.reserve(t.entries.size() * t.keyLength);
-        im.keys.recnos.reserve(t.entries.size());
-        for (const auto e : t.entries) {
-            t.entries.appendRaw(e.key, im.keys.bytes);
-            im.keys.recnos.push_back(e.recno);
-        }
+        im.source = &sources.emplace_back(t.entries);
         images.push_back(std::move(im));
     }
     return cdx::build(images);
