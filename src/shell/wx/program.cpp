@@ -8,6 +8,7 @@
 #include <wx/init.h>
 
 #include "platform/cp1252_literal.h"
+#include "platform/desktop_language.h"
 #include "platform/file_system.h"
 #include "platform/wx/fenced_boxes.h"
 #include "platform/wx/wx_services.h"
@@ -135,6 +136,8 @@ int runProgram(int argc, char** argv, const Commands& commands) {
         if (wxTheApp) wxTheApp->ExitMainLoop();
     };
 
+    // Before the kit starts: GTK reads its translations in the language set here.
+    platform::useDesktopLanguage();
     try {
         wxApp::SetInstance(new KorvalinApp());
         int kitArgc = 1;  // the kit sees no argument of ours
