@@ -8,9 +8,6 @@
 #include <thread>
 
 #include <gtest/gtest.h>
-// After the test framework: Xlib defines names such as None and Bool as macros.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <gtk/gtk.h>
 
 #include "support/accessibility.h"
@@ -33,41 +30,6 @@ const char* const kOwner = "Dono da Caixa";
 const char* const kText =
     "O Sistema J\u00e1 Fez 10 Tentativas de Leitura da Medrova e N\u00e3o Obteve Sucesso, Deseja Continuar "
     "Tentando ?";
-
-// A frame as the window manager draws it around a window: its client area widened by
-// the frame's extents.
-struct Frame {
-    int x = 0, y = 0, width = 0, height = 0;
-    int centreX() const { return x + width / 2; }
-    int centreY() const { return y + height / 2; }
-};
-
-std::optional<Frame> frameOf(long window) {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return std::nullopt;
-    std::optional<Frame> out;
-    XWindowAttributes a;
-    Window child;
-    int x = 0, y = 0;
-    if (XGetWindowAttributes(d, static_cast<Window>(window), &a) &&
-        XTranslateCoordinates(d, static_cast<Window>(window), DefaultRootWindow(d), 0, 0, &x, &y, &child)) {
-        long extents[4] = {0, 0, 0, 0};  // left, right, top, bottom
-        Atom type;
-        int format;
-        unsigned long n = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, static_cast<Window>(window), XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4,
-                               False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
-            data) {
-            if (n == 4) std::copy_n(reinterpret_cast<long*>(data), 4, extents);
-            XFree(data);
-        }
-        out = Frame{x - static_cast<int>(extents[0]), y - static_cast<int>(extents[2]),
-                    a.width + static_cast<int>(extents[0] + extents[1]), a.height + static_cast<int>(extents[2] + extents[3])};
-    }
-    XCloseDisplay(d);
-    return out;
-}
 
 long shownWindowTitled(const std::string& title) {
     long found = 0;
@@ -158,17 +120,14 @@ TEST(MessageBoxOnAPortugueseDesktop, ReadsAsGtkWordsItAndCopiesWrapsAndPlacesIts
         EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR"), states.end())
             << "no taskbar entry";
         EXPECT_EQ(testing::transientFor(box), owner);
-        std::optional<Frame> boxFrame, ownerFrame;
+        testing::FrameArea boxFrame, ownerFrame;
         ASSERT_TRUE(eventually([&] {
-            boxFrame = frameOf(box);
-            ownerFrame = frameOf(owner);
-            return boxFrame && ownerFrame && std::abs(boxFrame->centreX() - ownerFrame->centreX()) <= 2 &&
-                   std::abs(boxFrame->centreY() - ownerFrame->centreY()) <= 2;
-        }, 3s)) << "centred on its owner: box frame at " << (boxFrame ? boxFrame->x : -1) << ","
-                << (boxFrame ? boxFrame->y : -1) << " size " << (boxFrame ? boxFrame->width : -1) << "x"
-                << (boxFrame ? boxFrame->height : -1) << ", owner frame at " << (ownerFrame ? ownerFrame->x : -1) << ","
-                << (ownerFrame ? ownerFrame->y : -1) << " size " << (ownerFrame ? ownerFrame->width : -1) << "x"
-                << (ownerFrame ? ownerFrame->height : -1);
+            return testing::frameArea(box, boxFrame) && testing::frameArea(owner, ownerFrame) &&
+                   std::abs(boxFrame.centreX() - ownerFrame.centreX()) <= 2 &&
+                   std::abs(boxFrame.centreY() - ownerFrame.centreY()) <= 2;
+        }, 3s)) << "centred on its owner: box frame at " << boxFrame.x << "," << boxFrame.y << " size "
+                << boxFrame.width << "x" << boxFrame.height << ", owner frame at " << ownerFrame.x << ","
+                << ownerFrame.y << " size " << ownerFrame.width << "x" << ownerFrame.height;
 
         // Ctrl+C, then another program pastes.
         ASSERT_TRUE(eventually([&] { return testing::activeWindow() == box; })) << "the box is active";

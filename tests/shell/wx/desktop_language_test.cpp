@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <wx/display.h>
 
 #include "platform/cp1252_literal.h"
 #include "platform/text.h"
@@ -71,6 +72,13 @@ TEST(ProgramOnAPortugueseDesktop, TheStartUpStopBoxIsNamedInTheDesktopsLanguage)
     ASSERT_EQ(boxes.size(), 1u);
     auto states = testing::windowStates(boxes.front());
     EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR"), states.end());
+    // Its owner, the main window, is not shown yet: the box is centred on the screen.
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    testing::FrameArea frame;
+    EXPECT_TRUE(eventually([&] {
+        return testing::frameArea(boxes.front(), frame) && std::abs(frame.centreX() - screen.width / 2) <= 2 &&
+               std::abs(frame.centreY() - screen.height / 2) <= 2;
+    }, 3s)) << "frame at " << frame.x << "," << frame.y << " size " << frame.width << "x" << frame.height;
 }
 
 // A whole weighing: the test dialog opened with Alt+I, the model picked with the arrow
