@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,10 +26,13 @@
 #include "shell/identity.h"
 #include "shell/wx/main_window.h"
 #include "support/fakes.h"
+#include "support/program_process.h"
 #include "support/temp_folder.h"
 #include "support/wx/glyph_ink.h"
 #include "support/wx/gui_driver.h"
 #include "support/wx/window_place.h"
+#include "support/wx/screen_pixels.h"
+#include "support/wx/x11_probe.h"
 
 namespace korvalin::shell {
 namespace {
@@ -377,6 +382,61 @@ TEST_F(AboutBoxFromTheMainWindow, EscClosesItAfterTab) {
 
 TEST_F(AboutBoxFromTheMainWindow, EnterClosesTheFirstOpening) {
     EXPECT_TRUE(keysCloseTheBox(ToolButton, {WXK_RETURN}));
+}
+
+// The program itself hands the address to the desktop's program for web addresses: here
+// a recorder that the desktop's settings (the XDG folders of the test) name as the
+// default for http and https, instead of a real browser.
+TEST(AboutBoxInTheProgram, AClickOnTheLinkOpensTheAddressWithTheDesktopsProgram) {
+    testing::TempFolder dir;
+    std::filesystem::create_directories(dir / "tmp");
+    std::filesystem::create_directories(dir / "share/applications");
+    std::filesystem::create_directories(dir / "config");
+    std::filesystem::copy_file(KORVALIN_SOURCE_DIR "/resources/MEDROVA.DBF", dir / "MEDROVA.DBF");
+    const std::string recorder = dir.write("recorder.sh", "#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/opened\"\n");
+    std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
+    dir.write("share/applications/korvalin-recorder.desktop",
+              "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + recorder +
+                  " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+    dir.write("config/mimeapps.list",
+              "[Default Applications]\nx-scheme-handler/http=korvalin-recorder.desktop\n"
+              "x-scheme-handler/https=korvalin-recorder.desktop\n");
+    testing::ProgramStart start;
+    start.folder = dir.path();
+    start.environment = {{"TEMP", dir / "tmp"},
+                         {"XDG_DATA_HOME", dir / "share"},
+                         {"XDG_DATA_DIRS", dir / "share"},
+                         {"XDG_CONFIG_HOME", dir / "config"},
+                         {"BROWSER", std::nullopt}};
+    testing::ProgramProcess program(start);
+    ASSERT_TRUE(testing::eventually([&] {
+        for (long w : testing::windowsTitled("Korvalin - Vs. 1.0004"))
+            if (testing::isViewable(w) && testing::activeWindow() == w) return true;
+        return false;
+    })) << "the main window";
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(std::system("xdotool key alt+o"), 0);
+    const std::string title = text::cp1252ToUtf8("Informa\xE7\xF5" "es da Quenmar Inform\xE1tica Ltda");
+    long box = 0;
+    ASSERT_TRUE(testing::eventually([&] {
+        for (long w : testing::windowsTitled(title))
+            if (testing::isViewable(w) && testing::activeWindow() == w) return (box = w) != 0;
+        return false;
+    })) << "the about box";
+    std::this_thread::sleep_for(300ms);
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(testing::windowArea(box, x, y, width, height));
+    // On the link's text: control 6 at (20, 130) of the box's client area.
+    const std::string click = "xdotool mousemove " + std::to_string(x + 40) + " " + std::to_string(y + 141) + " sleep 0.2 click 1";
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    std::string opened;
+    EXPECT_TRUE(testing::eventually([&] {
+        std::ifstream(dir / "opened") >> opened;
+        return !opened.empty();
+    })) << "the desktop's program was started";
+    EXPECT_EQ(opened, maker().webAddress);
+    EXPECT_TRUE(testing::isViewable(box)) << "the box stays open";
+    EXPECT_TRUE(program.running());
 }
 
 }  // namespace
