@@ -1,7 +1,8 @@
 #pragma once
 // Reading another program's widgets as assistive technology does: through the
-// accessibility tree, on a private accessibility bus of the test's own (see the
-// accessibility notes: dbus-daemon with the at-spi configuration, at-spi2-registryd).
+// accessibility tree, on a private accessibility bus of the test's own (a dbus-daemon
+// with the at-spi configuration and at-spi2-registryd on it), read by
+// accessible_tree.py with Debian's Python bindings of at-spi.
 
 #include <sys/types.h>
 
