@@ -18,7 +18,8 @@ struct FontSpec {
 };
 
 // The font of these attributes, shared: the same attributes give the same font, as the
-// kit's font cache does.
+// kit's font cache does. A control given a font with a fraction of a point (13 pixels are
+// 9.75 points at 96 PPI) draws it at that size, not at the whole points the kit keeps.
 const wxFont& kitFont(const FontSpec& spec);
 
 // The resolution (pixels per inch) at which the toolkit turns points into pixels.

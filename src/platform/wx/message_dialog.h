@@ -4,8 +4,11 @@
 // no icon and is only as wide as its text, which lets the window manager cut a short
 // box's title; this box shows its kind's icon and is wide enough for its title.
 //
-// It tells assistive technology what GTK's message dialog tells: an alert named by its
-// kind ("Information", "Error", "Question", in the desktop's language).
+// Otherwise it is what GTK's message dialog is: its text wrapped by the label itself (the
+// text stays the system's, for assistive technology and the clipboard), Ctrl+C copies the
+// text, the buttons and the kind told to assistive technology ("Information", "Error",
+// "Question") are GTK's own words in the desktop's language, it is centred on its owner
+// and asks for no taskbar entry.
 
 #include <wx/dialog.h>
 
@@ -18,6 +21,11 @@ public:
     // has the focus; Esc and the close box answer OK, or No. ShowModal gives wxID_OK,
     // wxID_YES or wxID_NO.
     MessageDialog(wxWindow* owner, const wxString& text, const wxString& title, long style);
+
+private:
+    void copyText() const;
+
+    wxString text_;
 };
 
 }  // namespace korvalin::platform

@@ -37,10 +37,26 @@ public:
     bool AcceptsFocusFromKeyboard() const override { return false; }
 };
 
+// The link takes the focus only when it is clicked: until then neither the kit's nor
+// GTK's own focus handling (the first control at opening, Tab, the arrow keys) hands it
+// the focus.
 class WebLink final : public wxGenericHyperlinkCtrl {
 public:
-    using wxGenericHyperlinkCtrl::wxGenericHyperlinkCtrl;
+    WebLink(wxWindow* parent, const wxString& label, const wxString& url, const wxPoint& at, const wxSize& size)
+        : wxGenericHyperlinkCtrl(parent, wxID_ANY, label, url, at, size, wxHL_ALIGN_LEFT | wxNO_BORDER) {
+        SetCanFocus(false);
+    }
+    bool AcceptsFocus() const override { return clicked_; }
     bool AcceptsFocusFromKeyboard() const override { return false; }
+
+    void takeTheFocusOnClick() {
+        clicked_ = true;
+        SetCanFocus(true);
+        SetFocus();
+    }
+
+private:
+    bool clicked_ = false;
 };
 
 }  // namespace
@@ -82,8 +98,8 @@ wxDialog* buildAboutBox(wxWindow* owner) {
     label(m.townLine, 70);
     label(m.phoneLine, 100);
 
-    auto* link = new WebLink(box, wxID_ANY, fromAnsi(m.webLine), wxString::FromUTF8(m.webAddress),
-                             wxPoint(20, 130), wxSize(230, 22), wxHL_ALIGN_LEFT | wxNO_BORDER);
+    auto* link = new WebLink(box, fromAnsi(m.webLine), wxString::FromUTF8(m.webAddress), wxPoint(20, 130),
+                             wxSize(230, 22));
     link->SetFont(platform::kitFont({"Arial", 13, 0, true}));
     link->SetNormalColour(wxColour(0, 0, 255));
     link->SetHoverColour(wxColour(255, 0, 0));
@@ -92,7 +108,7 @@ wxDialog* buildAboutBox(wxWindow* owner) {
     link->Bind(wxEVT_HYPERLINK, guarded([link](wxHyperlinkEvent&) {
                    aboutLinkOpener()(std::string(link->GetURL().utf8_str()));
                    link->SetVisited(true);
-                   link->SetFocus();
+                   link->takeTheFocusOnClick();
                    link->Refresh();
                }));
 
@@ -112,15 +128,23 @@ wxDialog* buildAboutBox(wxWindow* owner) {
 
     // Esc and Enter close the box from wherever the focus is. The toolkit hands keys only
     // to a window that holds the focus: with no tab stops nothing would take it, so the
-    // close button holds it whenever the box is active, and Tab, having no stop to go
-    // to, leaves it there.
-    box->Bind(wxEVT_CHAR_HOOK, guarded([box](wxKeyEvent& e) {
+    // close button holds it whenever the box is active, and Tab and the arrow keys, having
+    // no stop to go to, leave it there. Space presses the close button when it has the
+    // focus, and does nothing on a link that has been clicked: a key never opens the link.
+    box->Bind(wxEVT_CHAR_HOOK, guarded([box, link](wxKeyEvent& e) {
                   int k = e.GetKeyCode();
                   if (k == WXK_ESCAPE || k == WXK_RETURN || k == WXK_NUMPAD_ENTER) {
                       if (box->IsModal()) box->EndModal(k == WXK_ESCAPE ? wxID_CANCEL : wxID_OK);
                       return;
                   }
-                  if (k == WXK_TAB) return;
+                  switch (k) {
+                      case WXK_TAB: case WXK_LEFT: case WXK_RIGHT: case WXK_UP: case WXK_DOWN:
+                      case WXK_NUMPAD_LEFT: case WXK_NUMPAD_RIGHT: case WXK_NUMPAD_UP: case WXK_NUMPAD_DOWN:
+                          return;
+                      case WXK_SPACE: case WXK_NUMPAD_SPACE:
+                          if (wxWindow::FindFocus() == link) return;
+                          break;
+                  }
                   e.Skip();
               }));
     box->Bind(wxEVT_ACTIVATE, guarded([box, close](wxActivateEvent& e) {

@@ -7,6 +7,7 @@
 #include <wx/init.h>
 
 #include "platform/cp1252_literal.h"
+#include "platform/desktop_language.h"
 #include "platform/file_system.h"
 #include "platform/sercomm/sercomm.h"
 #include "platform/serial/comm.h"
@@ -141,6 +142,8 @@ int runProgram(int argc, char** argv, const Commands& commands) {
     // A request that comes before the loop runs waits for the loop or the first wait.
     platform::installStopRequest(&onStopRequest);
 
+    // Before the kit starts: GTK reads its translations in the language set here.
+    platform::useDesktopLanguage();
     try {
         wxApp::SetInstance(new KorvalinApp());
         int kitArgc = 1;  // the kit sees no argument of ours

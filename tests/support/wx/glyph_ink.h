@@ -13,10 +13,17 @@ namespace korvalin::testing {
 // of height -emPixels draws.
 int referenceInkHeight(const std::string& face, int emPixels, int weight, const std::string& utf8Text);
 
+// Ink columns (from the leftmost to the rightmost one that holds ink) of the same drawing:
+// the width tells a character height of 13 pixels from one of 12 where the height alone,
+// a pixel apart, does not.
+int referenceInkWidth(const std::string& face, int emPixels, int weight, const std::string& utf8Text);
+
 // Ink rows of `text` drawn with `font` on a white bitmap.
 int bitmapInkHeight(const wxFont& font, const wxString& text);
 
 // Ink rows in a rectangle of the screen as the X server shows it now (dark on light).
 int screenInkHeight(const wxRect& screenRect);
+// Ink columns in the same rectangle.
+int screenInkWidth(const wxRect& screenRect);
 
 }  // namespace korvalin::testing

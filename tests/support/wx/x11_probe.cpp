@@ -150,4 +150,30 @@ long activeWindow() {
     return active.empty() ? 0 : active.front();
 }
 
+bool frameArea(long window, FrameArea& out) {
+    Conn c;
+    if (!c.d) return false;
+    XWindowAttributes a;
+    Window child;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(c.d, static_cast<Window>(window), &a) ||
+        !XTranslateCoordinates(c.d, static_cast<Window>(window), DefaultRootWindow(c.d), 0, 0, &x, &y, &child))
+        return false;
+    long extents[4] = {0, 0, 0, 0};  // left, right, top, bottom
+    Atom type;
+    int format;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(c.d, static_cast<Window>(window), XInternAtom(c.d, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
+        data) {
+        if (n == 4)
+            for (int i = 0; i < 4; ++i) extents[i] = reinterpret_cast<long*>(data)[i];
+        XFree(data);
+    }
+    out = {x - static_cast<int>(extents[0]), y - static_cast<int>(extents[2]),
+           a.width + static_cast<int>(extents[0] + extents[1]), a.height + static_cast<int>(extents[2] + extents[3])};
+    return true;
+}
+
 }  // namespace korvalin::testing

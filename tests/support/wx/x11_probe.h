@@ -22,4 +22,14 @@ long transientFor(long window);
 // The window the window manager reports active (_NET_ACTIVE_WINDOW); 0 when none.
 long activeWindow();
 
+// A window with the frame the window manager draws around it (its client area widened
+// by _NET_FRAME_EXTENTS), on the screen.
+struct FrameArea {
+    int x = 0, y = 0, width = 0, height = 0;
+    int centreX() const { return x + width / 2; }
+    int centreY() const { return y + height / 2; }
+};
+// False when the window cannot be read.
+bool frameArea(long window, FrameArea& out);
+
 }  // namespace korvalin::testing
