@@ -169,6 +169,9 @@ ModelList::ModelList(wxWindow* parent, std::vector<wxString> items, const wxStri
     OnResize();
     popup_ = new ModelListPopup(*this);
     SetPopupControl(popup_);
+    // Assistive technology meets the field and its drop-down as one combo box, as it met
+    // the kit's own; the kit's generic control would read as a bare panel.
+    atk_object_set_role(gtk_widget_get_accessible(GetHandle()), ATK_ROLE_COMBO_BOX);
 }
 
 wxWindow* ModelList::dropDown() const { return popup_; }
