@@ -14,6 +14,7 @@
 #include "registry/registry.h"
 #include "registry/scale_record.h"
 #include "registry/scale_table.h"
+#include "support/child_process.h"
 #include "support/dying_file_system.h"
 #include "support/fakes.h"
 #include "support/file_identity.h"

@@ -1,6 +1,5 @@
 #include "support/dying_file_system.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,20 +97,5 @@ bool DyingFileSystem::stillNames(table::File& f, const std::filesystem::path& p)
     return table::osFileSystem().stillNames(*static_cast<DyingFile&>(f).inner, p);
 }
 
-int runInChild(const std::function<int()>& work) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        int code = 100;
-        try {
-            code = work();
-        } catch (...) {
-            code = 101;
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 }  // namespace korvalin::testing

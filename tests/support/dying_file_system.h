@@ -53,8 +53,4 @@ private:
     std::size_t tornBytes_ = 0;
 };
 
-// Runs `work` in a child process and waits for it: its exit code, DyingFileSystem::kDied
-// when the file system ended it, -1 when it did not end normally.
-int runInChild(const std::function<int()>& work);
-
 }  // namespace korvalin::testing

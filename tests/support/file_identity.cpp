@@ -1,9 +1,10 @@
 #include "support/file_identity.h"
 
+#include "support/child_process.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -65,21 +66,11 @@ void letOthersThrough(const std::string& folder) {
 }
 
 int childResult(bool asOtherUser, const std::function<int()>& work) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        int code = 100;
-        if (!asOtherUser || (::setgroups(0, nullptr) == 0 && ::setgid(kOtherGroup) == 0 && ::setuid(kOtherUser) == 0)) {
-            try {
-                code = work();
-            } catch (...) {
-                code = 101;
-            }
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return runInChild([&] {
+        if (asOtherUser && (::setgroups(0, nullptr) != 0 || ::setgid(kOtherGroup) != 0 || ::setuid(kOtherUser) != 0))
+            return 100;
+        return work();
+    });
 }
 
 }  // namespace
