@@ -355,14 +355,15 @@ void BM_ClickToWeight_FromOutside(benchmark::State& state) {
 BENCHMARK(BM_ClickToWeight_FromOutside)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(20);
+    ->Iterations(20)
+    ->Repetitions(3);
 
 // Its reference: the click handled in the process with a transport that answers at once and
 // a busy window that is never drawn: the dialog, the loop and the rule alone.
 void BM_ClickToWeight_InProcessLogic(benchmark::State& state) {
     runClicksInProcess(state, answeringAtOnce(), false);
 }
-BENCHMARK(BM_ClickToWeight_InProcessLogic)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ClickToWeight_InProcessLogic)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(3);
 
 // Where the rest goes: the whole road handled in the process, ...
 void BM_ClickToWeight_InProcess(benchmark::State& state) {
@@ -405,7 +406,8 @@ void BM_BusyWindowOpenAndClose(benchmark::State& state) {
 BENCHMARK(BM_BusyWindowOpenAndClose)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The console's report, then the pair: the median over the repetitions of the measure and
-// of its reference, and their ratio.
+// of its reference (a repetition that other work on the machine slowed weighs no more
+// than one), and their ratio.
 class PairReporter final : public benchmark::ConsoleReporter {
 public:
     // In colour only on a terminal.
