@@ -11,6 +11,7 @@
 #include <wx/weakref.h>
 
 #include "platform/text.h"
+#include "platform/wx/event_wait.h"
 #include "platform/wx/fonts.h"
 #include "platform/wx/placement.h"
 #include "platform/wx/typed_ahead.h"
@@ -125,17 +126,8 @@ public:
         // Shown without taking the activation: the window the operation runs from stays the
         // active one, which owns the operation's boxes.
         ShowWithoutActivating();
-        bool late = false;
-        guint limit = g_timeout_add(
-            1000, +[](gpointer flag) -> gboolean {
-                *static_cast<bool*>(flag) = true;
-                return G_SOURCE_REMOVE;
-            },
-            &late);
-        // Each event (the map, then the exposure once the frame is on screen too) wakes the
-        // wait; nothing is polled.
-        while (!late && alive && holdsOpening(opening) && !onScreen()) g_main_context_iteration(nullptr, TRUE);
-        if (!late) g_source_remove(limit);
+        // The map, then the exposure once the frame is on screen too, each wake the wait.
+        platform::runMessagesUntil([&] { return !alive || !holdsOpening(opening) || onScreen(); }, 1000);
         if (alive && holdsOpening(opening)) drawNow(wxRect(GetClientSize()));
     }
 

@@ -12,6 +12,7 @@
 
 #include "platform/cp1252_literal.h"
 #include "platform/text.h"
+#include "platform/wx/event_wait.h"
 #include "platform/wx/kit_text.h"
 #include "shell/exit.h"
 #include "shell/identity.h"
@@ -41,7 +42,7 @@ void learnFrameSize(wxTopLevelWindow* window) {
     if (!gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(g),
                                              gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
         return;
-    bool answered = false, late = false;
+    bool answered = false;
     // The kit's own handler, connected before, takes the answer first.
     gulong watch = g_signal_connect(
         widget, "property-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEventProperty* e, gpointer flag) -> gboolean {
@@ -57,14 +58,7 @@ void learnFrameSize(wxTopLevelWindow* window) {
     request.xclient.format = 32;
     XSendEvent(x, DefaultRootWindow(x), False, SubstructureNotifyMask | SubstructureRedirectMask, &request);
     XFlush(x);
-    guint limit = g_timeout_add(
-        1000, +[](gpointer flag) -> gboolean {
-            *static_cast<bool*>(flag) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &late);
-    while (!answered && !late) g_main_context_iteration(nullptr, TRUE);
-    if (!late) g_source_remove(limit);
+    platform::runMessagesUntil([&] { return answered; }, 1000);
     g_signal_handler_disconnect(widget, watch);
 }
 
