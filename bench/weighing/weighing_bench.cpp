@@ -285,11 +285,11 @@ void runClicksFromOutside(benchmark::State& state, weighing::WeighingRoads roads
     button->ProcessWindowEvent(first);
     settle();
     bool weighed = w.showsTheWeight();
-    std::vector<unsigned long> weightInk = outside.pixels(field);
+    std::vector<unsigned long> weightPixels = outside.pixels(field);
     w.dialog->state().OPESO.SetText(0);
     settle();
-    std::vector<unsigned long> zeroInk = outside.pixels(field);
-    if (!weighed || weightInk == zeroInk) {
+    std::vector<unsigned long> zeroPixels = outside.pixels(field);
+    if (!weighed || weightPixels == zeroPixels) {
         state.SkipWithError("the weighing did not show the simulated weight");
         return;
     }
@@ -297,14 +297,14 @@ void runClicksFromOutside(benchmark::State& state, weighing::WeighingRoads roads
     double waitsMs = 0;
     for (auto _ : state) {
         w.dialog->state().OPESO.SetText(0);
-        if (!pumpUntilScreenShows(w, outside, field, zeroInk)) {
+        if (!pumpUntilScreenShows(w, outside, field, zeroPixels)) {
             state.SkipWithError("the weight field did not go back to 0");
             break;
         }
         double askedBefore = w.clock.askedMs;
         auto start = SteadyClock::now();
         outside.click();
-        bool shown = pumpUntilScreenShows(w, outside, field, weightInk);
+        bool shown = pumpUntilScreenShows(w, outside, field, weightPixels);
         waitsMs = w.clock.askedMs - askedBefore;
         state.SetIterationTime(seconds(SteadyClock::now() - start) - waitsMs / 1000);
         if (!shown || !w.showsTheWeight()) {
