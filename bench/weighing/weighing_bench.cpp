@@ -9,16 +9,27 @@
 // window, opening and configuring the port, sending the request, the reads, closing the
 // port, the reply rule and the display (and how much longer than asked the sleeps took).
 //
+// The measure is taken from outside, as a user meets it: the click is a real pointer
+// click sent to the X server over a connection of our own, and the weighing has ended
+// when the screen, read over that connection, shows the weight in the field. Beside it,
+// in the same run, the reference: the same click handled in the process with a busy
+// window that is never drawn, which is the logic alone. The run ends with the pair and
+// their ratio.
+//
 // Needs a display: scripts/with-display build/bench/weighing_bench
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -32,6 +43,12 @@
 #include "shell/wx/busy_window_wx.h"
 #include "weighing/weighing_loop.h"
 #include "weighing/wx/test_dialog.h"
+
+// After the kit: Xlib's macros would clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdk.h>
 
 extern char** environ;
 
@@ -125,54 +142,177 @@ weighing::SelectedScale model2OnCom1() {
     return s;
 }
 
-void runClicks(benchmark::State& state, weighing::WeighingRoads roads, bool drawBusyWindow) {
+// The test dialog with model 2 picked, on the services of one benchmark: real sleeps that
+// are added up, boxes that are counted, the real or an invisible busy window.
+class Weighing {
+public:
+    Weighing(weighing::WeighingRoads roads, bool drawBusyWindow) {
+        busy_ = drawBusyWindow ? static_cast<platform::BusyWindows*>(&busyWindows_) : &invisible_;
+        before_ = platform::install({&boxes, &events, busy_, &clock, &keys_});
+        services_.catalog.listMarcas = [] {
+            return std::vector<std::string>{"INDICADOR PADRAO MARCADOR D"};
+        };
+        services_.catalog.GETNUMBEROFSERIALPORTS = [] { return std::vector<std::string>{"COM1"}; };
+        services_.catalog.seekMarca = [](std::string_view) { return std::optional(model2OnCom1()); };
+        services_.roads = std::move(roads);
+        dialog = new weighing::TestDialog(nullptr, services_);
+        dialog->Show();
+        events.doEvents();
+        weighing::BUSCA_MEDROVA(dialog->state(), dialog->state().AITENS.at(0), services_.catalog);
+    }
+    ~Weighing() {
+        dialog->Destroy();
+        events.doEvents();
+        platform::install(before_);
+    }
+
+    bool showsTheWeight() const { return dialog->weightField()->GetValue() == " 1.234,0" && !boxes.shown; }
+
     CountingClock clock;
     CountingBoxes boxes;
     platform::WxEventPump events;
-    shell::WxBusyWindows busyWindows;
-    InvisibleBusyWindows invisible;
-    platform::WxKeyState keys;
-    platform::BusyWindows* busy = drawBusyWindow ? static_cast<platform::BusyWindows*>(&busyWindows)
-                                                 : &invisible;
-    platform::Services before = platform::install({&boxes, &events, busy, &clock, &keys});
+    weighing::TestDialog* dialog = nullptr;
 
-    weighing::TestDialogServices services;
-    services.catalog.listMarcas = [] {
-        return std::vector<std::string>{"INDICADOR PADRAO MARCADOR D"};
-    };
-    services.catalog.GETNUMBEROFSERIALPORTS = [] { return std::vector<std::string>{"COM1"}; };
-    services.catalog.seekMarca = [](std::string_view) { return std::optional(model2OnCom1()); };
-    services.roads = std::move(roads);
-    auto* dialog = new weighing::TestDialog(nullptr, services);
-    dialog->Show();
-    events.doEvents();
-    weighing::BUSCA_MEDROVA(dialog->state(), dialog->state().AITENS.at(0), services.catalog);
-    wxButton* button = dialog->weighButton();
+private:
+    shell::WxBusyWindows busyWindows_;
+    InvisibleBusyWindows invisible_;
+    platform::WxKeyState keys_;
+    platform::BusyWindows* busy_ = nullptr;
+    platform::Services before_;
+    weighing::TestDialogServices services_;
+};
 
+// The click handled in the process: the button's event, then the weight field painted.
+void runClicksInProcess(benchmark::State& state, weighing::WeighingRoads roads, bool drawBusyWindow) {
+    Weighing w(std::move(roads), drawBusyWindow);
+    wxButton* button = w.dialog->weighButton();
     double waitsMs = 0;
     for (auto _ : state) {
-        dialog->state().OPESO.SetText(0);
-        dialog->Update();
-        double askedBefore = clock.askedMs;
+        w.dialog->state().OPESO.SetText(0);
+        w.dialog->Update();
+        double askedBefore = w.clock.askedMs;
         auto start = SteadyClock::now();
 
         wxCommandEvent click(wxEVT_BUTTON, button->GetId());
         click.SetEventObject(button);
         button->ProcessWindowEvent(click);
-        dialog->Update();  // the weight painted
+        w.dialog->Update();  // the weight painted
 
-        waitsMs = clock.askedMs - askedBefore;
+        waitsMs = w.clock.askedMs - askedBefore;
         state.SetIterationTime(seconds(SteadyClock::now() - start) - waitsMs / 1000);
-        if (dialog->weightField()->GetValue() != " 1.234,0" || boxes.shown) {
+        if (!w.showsTheWeight()) {
             state.SkipWithError("the weighing did not show the simulated weight");
             break;
         }
     }
     state.counters["own_waits_ms"] = waitsMs;
+}
 
-    dialog->Destroy();
-    events.doEvents();
-    platform::install(before);
+// The X server as another program sees it: a pointer that clicks, a screen that is read.
+class Outside {
+public:
+    Outside() : display_(XOpenDisplay(nullptr)) {}
+    ~Outside() {
+        if (display_) XCloseDisplay(display_);
+    }
+    Outside(const Outside&) = delete;
+    Outside& operator=(const Outside&) = delete;
+
+    bool usable() const {
+        int event, error, major, minor;
+        return display_ && XTestQueryExtension(display_, &event, &error, &major, &minor);
+    }
+    void movePointer(wxPoint to) {
+        XTestFakeMotionEvent(display_, -1, to.x, to.y, CurrentTime);
+        XSync(display_, False);
+    }
+    void click() {
+        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+        XFlush(display_);
+    }
+    // The area's pixels as the screen shows them now.
+    std::vector<unsigned long> pixels(const wxRect& area) {
+        std::vector<unsigned long> out;
+        XImage* img = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y,
+                                static_cast<unsigned>(area.width), static_cast<unsigned>(area.height), AllPlanes,
+                                ZPixmap);
+        if (!img) return out;
+        out.reserve(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
+        for (int y = 0; y < area.height; ++y)
+            for (int x = 0; x < area.width; ++x) out.push_back(XGetPixel(img, x, y));
+        XDestroyImage(img);
+        return out;
+    }
+
+private:
+    Display* display_;
+};
+
+// Runs window messages until the screen shows `want` in the area; false after 3 s.
+bool pumpUntilScreenShows(Weighing& w, Outside& outside, const wxRect& area, const std::vector<unsigned long>& want) {
+    auto limit = SteadyClock::now() + std::chrono::seconds(3);
+    while (SteadyClock::now() < limit) {
+        w.events.doEvents();
+        gdk_display_flush(gdk_display_get_default());
+        if (outside.pixels(area) == want) return true;
+    }
+    return false;
+}
+
+// The click from outside: the pointer's click on "Busca Peso" through the X server, until
+// the screen shows the weight in the weight field.
+void runClicksFromOutside(benchmark::State& state, weighing::WeighingRoads roads) {
+    Outside outside;
+    if (!outside.usable()) {
+        state.SkipWithError("no X server with the XTEST extension");
+        return;
+    }
+    Weighing w(std::move(roads), true);
+    auto settle = [&] {
+        for (int i = 0; i < 20; ++i) {
+            w.events.doEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    settle();
+    wxButton* button = w.dialog->weighButton();
+    wxRect field = w.dialog->weightField()->GetScreenRect();
+    outside.movePointer(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
+    // What the field looks like with the weight and with 0, from one weighing.
+    wxCommandEvent first(wxEVT_BUTTON, button->GetId());
+    first.SetEventObject(button);
+    button->ProcessWindowEvent(first);
+    settle();
+    bool weighed = w.showsTheWeight();
+    std::vector<unsigned long> weightPixels = outside.pixels(field);
+    w.dialog->state().OPESO.SetText(0);
+    settle();
+    std::vector<unsigned long> zeroPixels = outside.pixels(field);
+    if (!weighed || weightPixels == zeroPixels) {
+        state.SkipWithError("the weighing did not show the simulated weight");
+        return;
+    }
+
+    double waitsMs = 0;
+    for (auto _ : state) {
+        w.dialog->state().OPESO.SetText(0);
+        if (!pumpUntilScreenShows(w, outside, field, zeroPixels)) {
+            state.SkipWithError("the weight field did not go back to 0");
+            break;
+        }
+        double askedBefore = w.clock.askedMs;
+        auto start = SteadyClock::now();
+        outside.click();
+        bool shown = pumpUntilScreenShows(w, outside, field, weightPixels);
+        waitsMs = w.clock.askedMs - askedBefore;
+        state.SetIterationTime(seconds(SteadyClock::now() - start) - waitsMs / 1000);
+        if (!shown || !w.showsTheWeight()) {
+            state.SkipWithError("the screen did not show the simulated weight");
+            break;
+        }
+    }
+    state.counters["own_waits_ms"] = waitsMs;
 }
 
 weighing::WeighingRoads answeringAtOnce() {
@@ -183,36 +323,69 @@ weighing::WeighingRoads answeringAtOnce() {
     return roads;
 }
 
-// The whole road: the direct serial transport over a pseudo-terminal and the rule of
-// model 2.
-void BM_ClickToWeight_DirectSerial(benchmark::State& state) {
-    std::string pty;
-    pid_t simulator = startSimulator(pty);
-    if (!simulator || pty.empty()) {
+// The scale simulator on COM1 for the time of one benchmark.
+class SimulatorOnCom1 {
+public:
+    SimulatorOnCom1() {
+        pid_ = startSimulator(pty_);
+        if (pid_ && !pty_.empty()) setenv("KORVALIN_COM1", pty_.c_str(), 1);
+    }
+    ~SimulatorOnCom1() {
+        if (!pid_) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    bool running() const { return pid_ && !pty_.empty(); }
+
+private:
+    std::string pty_;
+    pid_t pid_ = 0;
+};
+
+// The measure: the whole road from outside, the direct serial transport over a
+// pseudo-terminal and the rule of model 2.
+void BM_ClickToWeight_FromOutside(benchmark::State& state) {
+    SimulatorOnCom1 simulator;
+    if (!simulator.running()) {
         state.SkipWithError("the scale simulator did not start");
         return;
     }
-    setenv("KORVALIN_COM1", pty.c_str(), 1);
-    runClicks(state, weighing::realRoads(), true);
-    kill(simulator, SIGTERM);
-    waitpid(simulator, nullptr, 0);
+    runClicksFromOutside(state, weighing::realRoads());
 }
-BENCHMARK(BM_ClickToWeight_DirectSerial)
+BENCHMARK(BM_ClickToWeight_FromOutside)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Repetitions(3);
+
+// Its reference: the click handled in the process with a transport that answers at once and
+// a busy window that is never drawn: the dialog, the loop and the rule alone.
+void BM_ClickToWeight_InProcessLogic(benchmark::State& state) {
+    runClicksInProcess(state, answeringAtOnce(), false);
+}
+BENCHMARK(BM_ClickToWeight_InProcessLogic)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(3);
+
+// Where the rest goes: the whole road handled in the process, ...
+void BM_ClickToWeight_InProcess(benchmark::State& state) {
+    SimulatorOnCom1 simulator;
+    if (!simulator.running()) {
+        state.SkipWithError("the scale simulator did not start");
+        return;
+    }
+    runClicksInProcess(state, weighing::realRoads(), true);
+}
+BENCHMARK(BM_ClickToWeight_InProcess)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(20);
 
-// The same without the port: a transport that answers at once.
-void BM_ClickToWeight_NoPort(benchmark::State& state) { runClicks(state, answeringAtOnce(), true); }
-BENCHMARK(BM_ClickToWeight_NoPort)->Unit(benchmark::kMillisecond)->UseManualTime();
-
-// And without drawing the busy window: the dialog, the loop and the rule alone.
-void BM_ClickToWeight_NoPortNoBusyWindow(benchmark::State& state) {
-    runClicks(state, answeringAtOnce(), false);
+// ... the same without the port: a transport that answers at once, ...
+void BM_ClickToWeight_InProcessNoPort(benchmark::State& state) {
+    runClicksInProcess(state, answeringAtOnce(), true);
 }
-BENCHMARK(BM_ClickToWeight_NoPortNoBusyWindow)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ClickToWeight_InProcessNoPort)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The busy window alone: opened with its line, then closed.
+// ... and the busy window alone: opened with its line, then closed.
 void BM_BusyWindowOpenAndClose(benchmark::State& state) {
     CountingBoxes boxes;
     CountingClock clock;
@@ -232,6 +405,41 @@ void BM_BusyWindowOpenAndClose(benchmark::State& state) {
 }
 BENCHMARK(BM_BusyWindowOpenAndClose)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// The console's report, then the pair: the median over the repetitions of the measure and
+// of its reference (a repetition that other work on the machine slowed weighs no more
+// than one), and their ratio.
+class PairReporter final : public benchmark::ConsoleReporter {
+public:
+    // In colour only on a terminal.
+    PairReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                times_[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        double measure = median("BM_ClickToWeight_FromOutside");
+        double reference = median("BM_ClickToWeight_InProcessLogic");
+        if (measure <= 0 || reference <= 0) return;
+        std::printf("\n\"Busca Peso\" to the weight shown, beyond the waits, from outside: %.2f ms\n", measure);
+        std::printf("the in-process logic (reference, same run):                   %.2f ms\n", reference);
+        std::printf("ratio: %.1fx\n", measure / reference);
+    }
+
+private:
+    double median(const std::string& name) const {
+        auto it = times_.find(name);
+        if (it == times_.end() || it->second.empty()) return 0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    }
+    std::map<std::string, std::vector<double>> times_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -239,7 +447,8 @@ int main(int argc, char** argv) {
     wxApp::SetInstance(new wxApp());
     if (!wxEntryStart(argc, argv)) return 2;
     wxTheApp->CallOnInit();
-    benchmark::RunSpecifiedBenchmarks();
+    PairReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     wxTheApp->OnExit();
     wxEntryCleanup();

@@ -1,5 +1,6 @@
 #include "shell/wx/main_window.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <wx/dcbuffer.h>
@@ -11,6 +12,7 @@
 
 #include "platform/cp1252_literal.h"
 #include "platform/text.h"
+#include "platform/wx/event_wait.h"
 #include "platform/wx/kit_text.h"
 #include "shell/exit.h"
 #include "shell/identity.h"
@@ -29,6 +31,37 @@ void run(const std::function<void()>& f) {
     if (f) f();
 }
 
+// Asks the window manager for the size of the frame it will put around the window and
+// waits for its answer (at most a second): the kit then gives the window, frame and all,
+// the size it was built with, which is the size it has when restored from maximised. A
+// window manager that does not offer the request is not asked.
+void learnFrameSize(wxTopLevelWindow* window) {
+    GtkWidget* widget = window->GetHandle();
+    GdkWindow* g = gtk_widget_get_window(widget);
+    if (!g || !GDK_IS_X11_WINDOW(g)) return;
+    if (!gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(g),
+                                             gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
+        return;
+    bool answered = false;
+    // The kit's own handler, connected before, takes the answer first.
+    gulong watch = g_signal_connect(
+        widget, "property-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEventProperty* e, gpointer flag) -> gboolean {
+            if (e->atom == gdk_atom_intern_static_string("_NET_FRAME_EXTENTS")) *static_cast<bool*>(flag) = true;
+            return FALSE;
+        }),
+        &answered);
+    Display* x = GDK_WINDOW_XDISPLAY(g);
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = GDK_WINDOW_XID(g);
+    request.xclient.message_type = XInternAtom(x, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureNotifyMask | SubstructureRedirectMask, &request);
+    XFlush(x);
+    platform::runMessagesUntil([&] { return answered; }, 1000);
+    g_signal_handler_disconnect(widget, watch);
+}
+
 }  // namespace
 
 // --- PictureButton
@@ -40,6 +73,9 @@ PictureButton::PictureButton(wxWindow* parent, const wxPoint& pos, const wxBitma
       action_(std::move(action)) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetToolTip(tooltip);
+    // The toolkit hands the first focusable widget of a window the focus when the window
+    // is shown; only a press may give a button the focus, so it is focusable from then on.
+    SetCanFocus(false);
     Bind(wxEVT_PAINT, guarded([this](wxPaintEvent&) { paint(); }));
     Bind(wxEVT_ENTER_WINDOW, guarded([this](wxMouseEvent&) {
              hovered_ = true;
@@ -53,6 +89,7 @@ PictureButton::PictureButton(wxWindow* parent, const wxPoint& pos, const wxBitma
     Bind(wxEVT_KILL_FOCUS, guarded([this](wxFocusEvent&) { Refresh(); }));
     Bind(wxEVT_LEFT_DOWN, guarded([this](wxMouseEvent&) {
              pressed_ = true;
+             SetCanFocus(true);
              SetFocus();
              if (!HasCapture()) CaptureMouse();
              Refresh();
@@ -169,12 +206,18 @@ MainWindow::MainWindow(const Commands& commands)
     // The window must exist on the display while it is still hidden, so that a second
     // copy started meanwhile finds it by its title. When that copy shows it, the toolkit
     // would take the window back off the screen (it believes it hidden): take the
-    // showing as a request to show it instead.
+    // showing as a request to show it instead. The kit already counts the window as
+    // shown by then, so the toolkit is asked directly; the server's request to draw the
+    // window came while the toolkit believed it hidden and went unanswered: draw it all.
     gtk_widget_realize(GetHandle());
+    learnFrameSize(this);
     g_signal_connect(GetHandle(), "map-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer self) -> gboolean {
                          if (gtk_widget_get_mapped(widget)) return FALSE;
                          auto* window = static_cast<MainWindow*>(self);
-                         window->CallAfter([window] { window->Show(); });
+                         window->CallAfter([window] {
+                             gtk_widget_show(window->GetHandle());
+                             window->Refresh();
+                         });
                          return TRUE;  // keeps the toolkit from unmapping it again
                      }),
                      this);

@@ -23,7 +23,7 @@ public:
     PictureButton(wxWindow* parent, const wxPoint& pos, const wxBitmap& picture,
                   const wxString& tooltip, std::function<void()> action);
 
-    // Only a press gives a button the focus; the window does not hand it one at start.
+    // Only a press gives a button the focus: no Tab stop, and none at start.
     bool AcceptsFocusFromKeyboard() const override { return false; }
 
     bool pressed() const { return pressed_; }

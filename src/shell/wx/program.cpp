@@ -94,7 +94,7 @@ void MAIN(const std::optional<std::string>& xArg, const Commands& commands) {
     // 5, 6. Table format, language, text and date rules, switches.
     setTableAndTextRules();
     setDateRulesAndSwitches();
-    // 7. Window kit: focus colouring. Balloon tooltips: GTK draws every tooltip as a balloon.
+    // 7. Window kit: focus colouring. GTK has no balloon tooltips; its own are shown.
     settings().focusColouring = true;
     // 8. One running copy.
     if (!xArg) {

@@ -1,5 +1,7 @@
 #include "shell/wx/busy_window_wx.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -15,6 +17,11 @@
 #include "support/wx/gui_driver.h"
 #include "support/wx/window_place.h"
 #include "support/wx/screen_pixels.h"
+#include "support/wx/x11_probe.h"
+
+// After the kit and the test framework: Xlib's macros would clash with their names.
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 
 namespace korvalin::shell {
 namespace {
@@ -22,10 +29,16 @@ namespace {
 using testing::pumpFor;
 using testing::pumpUntil;
 
+// The busy window while it is shown.
 wxDialog* busyDialog() {
     for (wxWindow* w : wxTopLevelWindows)
-        if (w->GetName() == "oDlgHabla" && !w->IsBeingDeleted()) return dynamic_cast<wxDialog*>(w);
+        if (w->GetName() == "oDlgHabla" && !w->IsBeingDeleted() && w->IsShown()) return dynamic_cast<wxDialog*>(w);
     return nullptr;
+}
+
+long xWindowOf(wxWindow* w) {
+    GdkWindow* g = gtk_widget_get_window(w->GetHandle());
+    return g ? static_cast<long>(GDK_WINDOW_XID(g)) : 0;
 }
 
 // The real busy windows and event pump, with a main window to own them.
@@ -39,7 +52,8 @@ protected:
     }
     void TearDown() override {
         platform::install(before_);
-        if (wxDialog* d = busyDialog()) d->Destroy();
+        for (wxWindow* w : wxTopLevelWindows)
+            if (w->GetName() == "oDlgHabla") w->Destroy();
         wxTheApp->SetTopWindow(nullptr);
         main_->Destroy();
         pumpFor(std::chrono::milliseconds(50));
@@ -109,6 +123,109 @@ TEST_F(BusyWindowReal, OpensAsBuiltAndShowsItsTextWithoutFurtherMessages) {
     EXPECT_FALSE(busyDialog());
     FIM_RUN(ODLGHABLA);  // twice: nothing
     HW_ATUALIZA_DIALOGO(ODLGHABLA, "after");
+}
+
+// MSGRUN returns with the window on screen as the server shows it to everybody, its line
+// drawn, at every opening: the first builds the window, the later ones show it again.
+TEST_F(BusyWindowReal, IsOnScreenAndDrawnWhenTheCallReturns) {
+    long firstWindow = 0;
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        BusyHandle ODLGHABLA;
+        MSGRUN(ODLGHABLA, std::string_view("Buscando Peso Eletronico Aguarde..."));
+        wxDialog* d = busyDialog();
+        ASSERT_TRUE(d);
+        long window = xWindowOf(d);
+        EXPECT_TRUE(testing::isViewable(window)) << "mapped, frame and all";
+        wxPoint origin = d->ClientToScreen(wxPoint(0, 0));
+        std::vector<bool> ink = testing::darkPixelsAt(origin.x, origin.y, 485, 80);
+        EXPECT_GT(std::count(ink.begin(), ink.end(), true), 100) << "the line is drawn";
+        if (opening == 1) firstWindow = window;
+        EXPECT_EQ(window, firstWindow) << "the window is kept between operations";
+        FIM_RUN(ODLGHABLA);
+        EXPECT_FALSE(busyDialog());
+        pumpFor(std::chrono::milliseconds(30));
+    }
+}
+
+// A handle refers to its own operation's opening: once another operation has opened the
+// kept window, the earlier handle shows and closes nothing.
+TEST_F(BusyWindowReal, AnEarlierHandleReachesNoLaterOpening) {
+    BusyHandle first;
+    MSGRUN(first, std::string_view("first"));
+    FIM_RUN(first);
+    BusyHandle second;
+    MSGRUN(second, std::string_view("second"));
+    FIM_RUN(first);
+    HW_ATUALIZA_DIALOGO(first, "first again");
+    wxDialog* d = busyDialog();
+    ASSERT_TRUE(d) << "the second opening stays";
+    EXPECT_EQ(d->GetChildren().front()->GetLabel(), "second");
+    EXPECT_FALSE(first.window->isOpen());
+    EXPECT_TRUE(second.window->isOpen());
+
+    // An opening its operation never closed ends when the next one opens.
+    BusyHandle third;
+    MSGRUN(third, std::string_view("third"));
+    EXPECT_FALSE(second.window->isOpen());
+    FIM_RUN(second);
+    EXPECT_TRUE(third.window->isOpen());
+    EXPECT_EQ(busyDialog()->GetChildren().front()->GetLabel(), "third");
+    FIM_RUN(third);
+    EXPECT_FALSE(busyDialog());
+}
+
+// Owned by the main window, the busy window asks the window manager for no taskbar entry
+// of its own, as the toolkit's own dialogs do.
+TEST_F(BusyWindowReal, HasNoTaskbarEntry) {
+    BusyHandle ODLGHABLA;
+    MSGRUN(ODLGHABLA);
+    wxDialog* d = busyDialog();
+    ASSERT_TRUE(d);
+    std::vector<std::string> states = testing::windowStates(xWindowOf(d));
+    EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR"), states.end());
+    EXPECT_EQ(testing::transientFor(xWindowOf(d)), xWindowOf(main_)) << "owned by the main window";
+    FIM_RUN(ODLGHABLA);
+}
+
+// The line is one line: a carriage return or a line feed in the text (a capture holds
+// them) starts no second line; the text goes on along the same line.
+TEST_F(BusyWindowReal, LineBreaksInTheTextStartNoSecondLine) {
+    struct Case {
+        const char* name;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {"CR", "Buffer da Porta: D 001234\rD 001234"},
+        {"LF", "Buffer da Porta: D 001234\nD 001234"},
+        {"CR LF", "Buffer da Porta: D 001234\r\nD 001234"},
+        {"CR at the end", "Buffer da Porta: D 001234\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BusyHandle ODLGHABLA;
+        MSGRUN(ODLGHABLA, std::string_view("Buscando Buffer na Porta..."));
+        HW_ATUALIZA_DIALOGO(ODLGHABLA, c.text);
+        wxDialog* d = busyDialog();
+        ASSERT_TRUE(d);
+        auto* line = dynamic_cast<wxStaticText*>(d->GetChildren().front());
+        ASSERT_TRUE(line);
+        pumpFor(std::chrono::milliseconds(100));  // the kit's own paint too
+        wxSize one = line->GetTextExtent("Buffer da Porta: D 001234");
+        EXPECT_EQ(line->GetSize().GetHeight(), one.GetHeight()) << "one line high";
+        // Nothing drawn below the first line's band; the part after the break beside it.
+        wxPoint origin = d->ClientToScreen(wxPoint(0, 0));
+        int below = 20 + one.GetHeight() + 1;
+        EXPECT_EQ(testing::darkPixelsOnScreen(origin.x, origin.y + below, 485, 80 - below), 0);
+        int after = testing::darkPixelsOnScreen(origin.x + 45 + one.GetWidth() + 2, origin.y + 20, 200, one.GetHeight());
+        if (c.text.back() == '\r') {
+            EXPECT_EQ(after, 0);
+        } else {
+            EXPECT_GT(after, 30) << "\"D 001234\" follows on the same line";
+        }
+        FIM_RUN(ODLGHABLA);
+        pumpFor(std::chrono::milliseconds(30));
+    }
 }
 
 // The first opening of a run, before the window manager has told the size of its

@@ -145,6 +145,43 @@ long transientFor(long window) {
     return static_cast<long>(owner);
 }
 
+bool frameArea(long window, int& x, int& y, int& width, int& height) {
+    Conn c;
+    if (!c.d) return false;
+    Window w = static_cast<Window>(window);
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(c.d, w, &root, &parent, &children, &n)) return false;
+        if (children) XFree(children);
+        if (parent == root || parent == 0) break;
+        w = parent;
+    }
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(c.d, w, &a)) return false;
+    x = a.x;
+    y = a.y;
+    width = a.width + 2 * a.border_width;
+    height = a.height + 2 * a.border_width;
+    return true;
+}
+
+void requestUnmaximise(long window) {
+    Conn c;
+    if (!c.d) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = static_cast<Window>(window);
+    e.xclient.message_type = XInternAtom(c.d, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 0;  // remove
+    e.xclient.data.l[1] = static_cast<long>(XInternAtom(c.d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2] = static_cast<long>(XInternAtom(c.d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 2;  // a pager, as a user's request
+    XSendEvent(c.d, DefaultRootWindow(c.d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(c.d);
+}
+
 long activeWindow() {
     std::vector<long> active = rootWindows("_NET_ACTIVE_WINDOW");
     return active.empty() ? 0 : active.front();

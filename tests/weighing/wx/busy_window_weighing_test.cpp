@@ -61,7 +61,7 @@ int stackPlace(long window) {
 
 wxWindow* busyDialog() {
     for (wxWindow* w : wxTopLevelWindows)
-        if (w->GetName() == "oDlgHabla" && !w->IsBeingDeleted()) return w;
+        if (w->GetName() == "oDlgHabla" && !w->IsBeingDeleted() && w->IsShown()) return w;
     return nullptr;
 }
 
