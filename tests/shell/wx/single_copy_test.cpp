@@ -218,12 +218,12 @@ TEST_F(ProgramTest, RestoredFromMaximisedTheFrameIsTheScreen) {
     testing::requestUnmaximise(w);
     ASSERT_TRUE(eventually([&] { return !has(testing::windowStates(w), "_NET_WM_STATE_MAXIMIZED_VERT"); }));
     wxRect screen = wxDisplay(0u).GetGeometry();
-    int x = -1, y = -1, width = 0, height = 0;
+    testing::FrameArea frame;
     EXPECT_TRUE(eventually([&] {
-        return testing::frameArea(w, x, y, width, height) && x == 0 && y == 0 && width == screen.width &&
-               height == screen.height;
-    })) << "frame " << width << " x " << height << " at (" << x << ", " << y << ") on a " << screen.width << " x "
-        << screen.height << " screen";
+        return testing::frameArea(w, frame) && frame.x == 0 && frame.y == 0 && frame.width == screen.width &&
+               frame.height == screen.height;
+    })) << "frame " << frame.width << " x " << frame.height << " at (" << frame.x << ", " << frame.y << ") on a "
+        << screen.width << " x " << screen.height << " screen";
 }
 
 TEST_F(ProgramTest, SairByItsMnemonicEndsWithZeroAndEmptiesTheScratchFolder) {

@@ -145,27 +145,6 @@ long transientFor(long window) {
     return static_cast<long>(owner);
 }
 
-bool frameArea(long window, int& x, int& y, int& width, int& height) {
-    Conn c;
-    if (!c.d) return false;
-    Window w = static_cast<Window>(window);
-    for (;;) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int n = 0;
-        if (!XQueryTree(c.d, w, &root, &parent, &children, &n)) return false;
-        if (children) XFree(children);
-        if (parent == root || parent == 0) break;
-        w = parent;
-    }
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(c.d, w, &a)) return false;
-    x = a.x;
-    y = a.y;
-    width = a.width + 2 * a.border_width;
-    height = a.height + 2 * a.border_width;
-    return true;
-}
-
 void requestUnmaximise(long window) {
     Conn c;
     if (!c.d) return;

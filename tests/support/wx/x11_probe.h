@@ -19,10 +19,6 @@ void requestClose(long window);
 std::vector<long> stackingOrder();
 // The window that `window` is transient for (its owner); 0 when none.
 long transientFor(long window);
-// The area on screen of the frame the window manager put around the window (the
-// window's ancestor just below the root; the window itself when it has no frame): x, y,
-// width, height. False when it cannot be read.
-bool frameArea(long window, int& x, int& y, int& width, int& height);
 // Asks the window manager to take the window out of its maximised state, as the title
 // bar's restore box does.
 void requestUnmaximise(long window);
