@@ -20,6 +20,7 @@
 #include <wx/grid.h>
 #include <wx/init.h>
 
+#include "common/kit_session.h"
 #include "platform/services.h"
 #include "platform/table/table.h"
 #include "platform/wx/wx_services.h"
@@ -146,9 +147,8 @@ BENCHMARK(BM_VisibleRecordsListed)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchm
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(argc, argv)) return 2;
-    wxTheApp->CallOnInit();
+    bench::KitSession kit(argc, argv);
+    if (!kit.started()) return 2;
     platform::WxMessageBoxes boxes;
     platform::WxEventPump events;
     platform::WxKeyState keys;
@@ -158,7 +158,5 @@ int main(int argc, char** argv) {
     platform::install(before);
     std::error_code ignored;
     fs::remove_all(scratch(), ignored);
-    wxTheApp->OnExit();
-    wxEntryCleanup();
     return 0;
 }

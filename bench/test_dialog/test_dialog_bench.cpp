@@ -14,6 +14,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "common/kit_session.h"
 #include "weighing/wx/test_dialog.h"
 
 namespace {
@@ -126,9 +127,8 @@ BENCHMARK(BM_ModelListDropped)
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(argc, argv)) return 2;
-    wxTheApp->CallOnInit();
+    bench::KitSession kit(argc, argv);
+    if (!kit.started()) return 2;
     {
         // The first window of a process also loads the theme and the fonts.
         auto* warmUp = new weighing::TestDialog(nullptr, servicesWith(1));
@@ -139,7 +139,5 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
     return 0;
 }

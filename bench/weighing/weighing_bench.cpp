@@ -37,6 +37,7 @@
 #include <wx/init.h>
 #include <wx/textctrl.h>
 
+#include "common/kit_session.h"
 #include "platform/services.h"
 #include "platform/wx/wx_services.h"
 #include "shell/busy_window.h"
@@ -444,13 +445,10 @@ private:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(argc, argv)) return 2;
-    wxTheApp->CallOnInit();
+    bench::KitSession kit(argc, argv);
+    if (!kit.started()) return 2;
     PairReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
     return 0;
 }
