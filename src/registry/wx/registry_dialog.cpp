@@ -558,7 +558,7 @@ std::function<void()>& aboutBox() {
 }
 
 void PESQ_MDV(std::string_view /*cMode*/) {
-    // Balloon tooltips: GTK draws every tooltip as a balloon.
+    // GTK has no balloon tooltips; the buttons show its own.
     const wxFont& OFONT = dialogFont();
     table::WorkArea* area = nullptr;
     try {
