@@ -50,7 +50,9 @@ std::string windowSystemFailure() {
         if (!one.empty()) failed += (failed.empty() ? "" : "; ") + whatFailed(one);
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     }
-    std::string text("Não foi possível iniciar a interface gráfica"_w);
+    // Named first: clang 14 crashes on this literal converted inside the declaration.
+    constexpr std::string_view opening = "Não foi possível iniciar a interface gráfica"_w;
+    std::string text(opening);
     // Our own choice goes without saying; the user's is named, since it decided.
     if (backends != "x11") text += " com GDK_BACKEND=" + backends;
     if (!failed.empty()) text += " (" + failed + ")";
