@@ -25,6 +25,7 @@
 #include "platform/serial/port_device.h"
 #include "platform/services.h"
 #include "platform/stop_request.h"
+#include "support/terminal_fill.h"
 
 namespace {
 
@@ -33,18 +34,6 @@ using namespace korvalin;
 enum class Wait { ClockSleep, PortWrite };
 
 void endAtOnce() { _exit(0); }
-
-// Writes until the terminal takes nothing more: its queue moves on to the far end's in
-// steps, so a refused write is full only when no room appears for a while.
-void fillUp(int fd) {
-    const std::string block(4096, 'x');
-    for (;;) {
-        while (::write(fd, block.data(), block.size()) > 0) {
-        }
-        pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, 200) == 0) return;
-    }
-}
 
 // The child's side: tells the parent through `ready` when it is about to block.
 [[noreturn]] void blockIn(Wait wait, int ready, const std::string& tty) {
@@ -55,7 +44,7 @@ void fillUp(int fd) {
         std::error_code ec;
         device = platform::serial::PortDevice::open(tty, ec);
         if (!device) _exit(2);
-        fillUp(device->fd());
+        testing::fillUp(device->fd());
     }
     (void)!::write(ready, "r", 1);
     if (wait == Wait::ClockSleep)

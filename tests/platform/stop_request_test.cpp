@@ -17,6 +17,7 @@
 #include "platform/serial/port_device.h"
 #include "platform/services.h"
 #include "support/pty_pair.h"
+#include "support/terminal_fill.h"
 
 namespace korvalin::platform {
 namespace {
@@ -29,18 +30,6 @@ constexpr int kWaitRanOut = 9;
 
 void stopAction() {
     _exit(::syscall(SYS_gettid) == ::getpid() ? kStoppedOnTheGuiThread : kStoppedElsewhere);
-}
-
-// Writes until the terminal takes nothing more: its queue moves on to the far end's in
-// steps, so a refused write is full only when no room appears for a while.
-void fillUp(int fd) {
-    const std::string block(4096, 'x');
-    for (;;) {
-        while (::write(fd, block.data(), block.size()) > 0) {
-        }
-        pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, 200) == 0) return;
-    }
 }
 
 // Sends the signal to this process a moment from now, from another thread.
@@ -75,7 +64,7 @@ TEST_P(StopRequestDeathTest, EndsAPortWriteThatWaitsForADeviceThatTakesNothing) 
             std::error_code ec;
             auto device = serial::PortDevice::open(pty.slavePath(), ec);
             if (!device) _exit(2);
-            fillUp(device->fd());
+            testing::fillUp(device->fd());
             const std::string block(4096, 'x');
             signalSoon(GetParam());
             device->writeAll(block, std::chrono::seconds(60));

@@ -1,5 +1,7 @@
 #include "support/wx/x11_probe.h"
 
+#include <array>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -100,19 +102,26 @@ bool isViewable(long window) {
     return c.d && XGetWindowAttributes(c.d, static_cast<Window>(window), &a) && a.map_state == IsViewable;
 }
 
-void requestClose(long window) {
+namespace {
+
+// A request to the window manager about `window`, sent to the root window as a pager
+// (source 2, a user's request) sends it.
+void askWindowManager(long window, const char* message, const std::array<long, 5>& data) {
     Conn c;
     if (!c.d) return;
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = static_cast<Window>(window);
-    e.xclient.message_type = XInternAtom(c.d, "_NET_CLOSE_WINDOW", False);
+    e.xclient.message_type = XInternAtom(c.d, message, False);
     e.xclient.format = 32;
-    e.xclient.data.l[0] = CurrentTime;
-    e.xclient.data.l[1] = 2;
+    for (std::size_t i = 0; i < data.size(); ++i) e.xclient.data.l[i] = data[i];
     XSendEvent(c.d, DefaultRootWindow(c.d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XFlush(c.d);
 }
+
+}  // namespace
+
+void requestClose(long window) { askWindowManager(window, "_NET_CLOSE_WINDOW", {CurrentTime, 2, 0, 0, 0}); }
 
 namespace {
 
@@ -148,17 +157,9 @@ long transientFor(long window) {
 void requestUnmaximise(long window) {
     Conn c;
     if (!c.d) return;
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = static_cast<Window>(window);
-    e.xclient.message_type = XInternAtom(c.d, "_NET_WM_STATE", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 0;  // remove
-    e.xclient.data.l[1] = static_cast<long>(XInternAtom(c.d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-    e.xclient.data.l[2] = static_cast<long>(XInternAtom(c.d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-    e.xclient.data.l[3] = 2;  // a pager, as a user's request
-    XSendEvent(c.d, DefaultRootWindow(c.d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XFlush(c.d);
+    const long vertical = static_cast<long>(XInternAtom(c.d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    const long horizontal = static_cast<long>(XInternAtom(c.d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    askWindowManager(window, "_NET_WM_STATE", {0 /* remove */, vertical, horizontal, 2, 0});
 }
 
 long activeWindow() {
